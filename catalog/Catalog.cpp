@@ -1,0 +1,65 @@
+#include "catalog/Catalog.h"
+
+#include "catalog/CategoryParsing.h"
+
+#include <QJsonArray>
+
+Catalog::Catalog()
+    : families([this] { return ParseFamilies(json.value("families").toArray()); })
+    , installedFilters([this] { return ParseCategoryFilters<LocalAppModel>(json.value("installed_categories").toArray()); })
+    , availableFilters([this] { return ParseCategoryFilters<AvailableAppModel>(json.value("available_categories").toArray()); })
+{
+}
+
+void Catalog::SetJson(QJsonObject document)
+{
+    json = std::move(document);
+}
+
+const FamilySet& Catalog::Families() const
+{
+    return families.Get();
+}
+
+const CategoryFilterList<LocalAppModel>& Catalog::InstalledFilters() const
+{
+    return installedFilters.Get();
+}
+
+const CategoryFilterList<AvailableAppModel>& Catalog::AvailableFilters() const
+{
+    return availableFilters.Get();
+}
+
+std::vector<LocalAppModel> Catalog::InstalledApps() const
+{
+    // Resolved against the machine registry once the installed-module lookup is wired in.
+    Families();
+    return {};
+}
+
+std::vector<LocalAppModel> Catalog::AdditionalApps() const
+{
+    Families();
+    return {};
+}
+
+QString Catalog::Header() const
+{
+    return json.value("header").toString();
+}
+
+QString Catalog::SubHeader() const
+{
+    return json.value("sub_header").toString();
+}
+
+QString Catalog::Copyright() const
+{
+    return json.value("copyright").toString();
+}
+
+std::vector<UrlButtonData> Catalog::UrlButtons() const
+{
+    return ParseUrlButtons(json.value("url_buttons").toArray());
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "catalog/AppModels.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <vector>
+
+// The current catalog is the cached download when it holds a usable catalog, else the built-in one.
+// Every function reads the file system afresh.
+
+inline const char* const BuiltInCatalogPath = ":/res/info.json";
+
+QString CatalogFilePath();
+QJsonObject ReadCatalog();
+// Replaces the cache file atomically with exactly these bytes.
+void WriteCatalog(const QByteArray& bytes);
+QJsonDocument ParseJsonDocument(const QByteArray& bytes);
+// A usable catalog is a non-empty JSON object; anything else would leave the hub without a
+// "json_link" to repair itself from.
+bool IsUsableCatalog(const QJsonDocument& document);
+// Stores a downloaded catalog when it is usable; returns whether it was stored.
+bool StoreDownloadedCatalog(const QByteArray& bytes);
+
+QUrl CatalogJsonLink();
+QUrl CatalogParvelIIILink();
+QUrl CatalogParvelDatLink();
+
+QJsonArray AppsArray(const QJsonObject& catalog);
+QJsonArray CatalogAppsArray();
+std::vector<AvailableAppModel> CatalogAvailableApps();
