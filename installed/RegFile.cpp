@@ -1,0 +1,157 @@
+#include "installed/RegFile.h"
+
+#include <QStringList>
+#include <QtEndian>
+
+#include <cctype>
+#include <utility>
+
+namespace
+{
+
+const QLatin1String kMachineHive("HKEY_LOCAL_MACHINE");
+
+// Registry names compare without regard to letter case; they are stored and looked up folded.
+QString Fold(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+QString DecodeText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE")) {
+        QString text((bytes.size() - 2) / 2, Qt::Uninitialized);
+        qFromLittleEndian<quint16>(bytes.constData() + 2, text.size(), text.data());
+        return text;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    return QString::fromUtf8(bytes);
+}
+
+// Physical lines, trimmed, joined where one ends in a backslash; the continuation's leading
+// blanks go, as in the wrapped hex lines that regedit writes.
+QStringList LogicalLines(const QString& text)
+{
+    QStringList lines;
+    bool continued = false;
+    for (const QString& physical : text.split(QLatin1Char('\n'))) {
+        if (continued)
+            lines.last() += physical.trimmed();
+        else
+            lines << physical.trimmed();
+        continued = lines.last().endsWith(QLatin1Char('\\'));
+        if (continued)
+            lines.last().chop(1);
+    }
+    return lines;
+}
+
+// The folded key path of a "[HKEY_LOCAL_MACHINE\...]" line; none for other hives, deletions
+// ("[-...]") and malformed key lines.
+std::optional<QString> ParseKeyLine(const QString& line)
+{
+    if (!line.endsWith(QLatin1Char(']')))
+        return std::nullopt;
+    const QString path = line.mid(1, line.size() - 2);
+    if (!path.startsWith(kMachineHive, Qt::CaseInsensitive))
+        return std::nullopt;
+    if (path.size() == kMachineHive.size())
+        return QString();
+    if (path.at(kMachineHive.size()) != QLatin1Char('\\'))
+        return std::nullopt;
+    return Fold(path.mid(kMachineHive.size() + 1));
+}
+
+// Reads the quoted text whose opening quote is at `pos` and moves `pos` past its closing quote.
+// "\\" and "\"" stand for a backslash and a quote; any other backslash is taken literally.
+std::optional<QString> ReadQuoted(const QString& line, int& pos)
+{
+    QString text;
+    for (++pos; pos < line.size(); ++pos) {
+        const QChar c = line.at(pos);
+        if (c == QLatin1Char('"')) {
+            ++pos;
+            return text;
+        }
+        if (c == QLatin1Char('\\') && pos + 1 < line.size()
+            && (line.at(pos + 1) == QLatin1Char('\\') || line.at(pos + 1) == QLatin1Char('"')))
+            ++pos;
+        text += line.at(pos);
+    }
+    return std::nullopt;
+}
+
+// Up to eight hex digits, read as QSettings reads a DWORD on Windows: a signed 32-bit number.
+std::optional<QString> ReadDword(const QString& digits)
+{
+    if (digits.isEmpty() || digits.size() > 8)
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())))
+            return std::nullopt;
+    }
+    return QString::number(static_cast<qint32>(digits.toUInt(nullptr, 16)));
+}
+
+// The name and the text of a `"name"="text"`, `@="text"` or `"name"=dword:...` line.
+std::optional<std::pair<QString, QString>> ParseValueLine(const QString& line)
+{
+    int pos = 0;
+    QString name;
+    if (line.startsWith(QLatin1Char('@'))) {
+        pos = 1;
+    } else if (line.startsWith(QLatin1Char('"'))) {
+        const auto quoted = ReadQuoted(line, pos);
+        if (!quoted)
+            return std::nullopt;
+        name = *quoted;
+    } else {
+        return std::nullopt;
+    }
+    const QString rest = line.mid(pos).trimmed();
+    if (!rest.startsWith(QLatin1Char('=')))
+        return std::nullopt;
+    const QString data = rest.mid(1).trimmed();
+    if (data.startsWith(QLatin1Char('"'))) {
+        int end = 0;
+        const auto text = ReadQuoted(data, end);
+        if (!text || end != data.size())
+            return std::nullopt;
+        return std::make_pair(name, *text);
+    }
+    const QLatin1String dword("dword:");
+    if (data.startsWith(dword, Qt::CaseInsensitive)) {
+        if (const auto number = ReadDword(data.mid(dword.size())))
+            return std::make_pair(name, *number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> RegFile::Find(const QString& keyPath, const QString& valueName) const
+{
+    const auto key = keys.constFind(Fold(keyPath));
+    if (key == keys.constEnd())
+        return std::nullopt;
+    const auto value = key->constFind(Fold(valueName));
+    if (value == key->constEnd())
+        return std::nullopt;
+    return *value;
+}
+
+RegFile ParseRegFile(const QByteArray& bytes)
+{
+    RegFile file;
+    std::optional<QString> key; // values outside an HKEY_LOCAL_MACHINE key are dropped
+    for (const QString& line : LogicalLines(DecodeText(bytes))) {
+        if (line.startsWith(QLatin1Char('['))) {
+            key = ParseKeyLine(line);
+        } else if (key) {
+            if (const auto value = ParseValueLine(line))
+                file.keys[*key].insert(Fold(value->first), value->second);
+        }
+    }
+    return file;
+}

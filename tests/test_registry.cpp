@@ -1,0 +1,309 @@
+#include "support/RegFixture.h"
+#include "support/TestEnvironment.h"
+
+#include "installed/MachineRegistry.h"
+#include "installed/RegFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(RegEncoding)
+
+namespace
+{
+
+const QString kKey = QStringLiteral("SOFTWARE\\Parvel-Dalvex\\Parvel-III");
+
+// One export that holds every form the reader knows, among lines it has to skip.
+RegFixture RichExport()
+{
+    RegFixture reg;
+    reg.Line(QStringLiteral("\"Orphan\"=\"before any key\""))
+        .Line(QStringLiteral("; a comment line"))
+        .Key(kKey)
+        .Value(QStringLiteral("Plain"), QStringLiteral("3.00.3428"))
+        .Value(QStringLiteral("Escaped"), QStringLiteral("C:\\Program Files\\\"Q\"\\"))
+        .Value(QString(), QStringLiteral("default text"))
+        .Value(QStringLiteral("Empty"), QString())
+        .Value(QStringLiteral("Cyrillic"), QStringLiteral("C:\\Программы\\Модуль"))
+        .Line(QStringLiteral("\"Lone\"=\"C:\\temp\""))
+        .Line(QStringLiteral("\"Count\"=dword:0000001f"))
+        .Line(QStringLiteral("\"Negative\"=dword:FFFFFFFF"))
+        .Line(QStringLiteral("\"TooLong\"=dword:000000001"))
+        .Line(QStringLiteral("\"NotHex\"=dword:0x1f"))
+        .Line(QStringLiteral("\"Binary\"=hex:01,02,03,\\"))
+        .Line(QStringLiteral("  04,05"))
+        .Line(QStringLiteral("\"Multi\"=hex(7):41,00,00,00"))
+        .Line(QStringLiteral("\"Continued\"=\"first \\"))
+        .Line(QStringLiteral("    second\""))
+        .Line(QStringLiteral("\"Unclosed\"=\"no end"))
+        .Line(QStringLiteral("\"Trailing\"=\"text\" junk"))
+        .Line(QStringLiteral("\"Spaced\" = \"around the sign\""))
+        .Line(QStringLiteral("this line means nothing"))
+        .Line(QStringLiteral("\"Twice\"=\"first\""))
+        .Line(QStringLiteral("\"Twice\"=\"second\""))
+        .Line(QStringLiteral("\"Deleted\"=-"))
+        .Key(QStringLiteral("SOFTWARE\\Parvel-Dalvex\\Parvel-III\\Paths"))
+        .Value(QStringLiteral("Module"), QStringLiteral("/opt/parvel/module"))
+        .Line(QStringLiteral("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]"))
+        .Value(QStringLiteral("AfterDeletion"), QStringLiteral("x"))
+        .Line(QStringLiteral("[HKEY_CURRENT_USER\\SOFTWARE\\Parvel-Dalvex\\Parvel-III]"))
+        .Value(QStringLiteral("UserOnly"), QStringLiteral("x"))
+        .Line(QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Broken"))
+        .Value(QStringLiteral("AfterBrokenKey"), QStringLiteral("x"))
+        .Line(QStringLiteral("[hkey_local_machine]"))
+        .Value(QStringLiteral("AtRoot"), QStringLiteral("root value"));
+    return reg;
+}
+
+void WriteOrFail(const RegFixture& reg, const QString& path, RegEncoding encoding = RegEncoding::Utf16)
+{
+    QVERIFY2(reg.Write(path, encoding), qPrintable(path));
+}
+
+} // namespace
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void parsesValueForms_data();
+    void parsesValueForms();
+    void skipsWhatItCannotRead_data();
+    void skipsWhatItCannotRead();
+
+    void readsTheFileNamedByTheEnvironment();
+    void laterFilesOfAFolderOverrideEarlierOnes();
+    void fallsBackToTheXdgConfigFolders();
+    void reparsesAFileOnlyWhenItChanges();
+    void unreadableOrMissingFilesReadAsEmpty();
+};
+
+void TestRegistry::cleanup()
+{
+    qunsetenv("PARVELBIM_REGISTRY");
+}
+
+void TestRegistry::parsesValueForms_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray utf16 = RichExport().Bytes(RegEncoding::Utf16);
+    const QByteArray utf8 = RichExport().Bytes(RegEncoding::Utf8);
+    const QByteArray utf8Bom = "\xEF\xBB\xBF" + utf8;
+    const QString paths = kKey + QStringLiteral("\\Paths");
+    const struct
+    {
+        const char* tag;
+        QString key;
+        QString name;
+        QString expected;
+    } cases[] = {
+        {"plain", kKey, QStringLiteral("Plain"), QStringLiteral("3.00.3428")},
+        {"escapes", kKey, QStringLiteral("Escaped"), QStringLiteral("C:\\Program Files\\\"Q\"\\")},
+        {"other backslashes as they stand", kKey, QStringLiteral("Lone"), QStringLiteral("C:\\temp")},
+        {"default value", kKey, QString(), QStringLiteral("default text")},
+        {"cyrillic", kKey, QStringLiteral("Cyrillic"), QStringLiteral("C:\\Программы\\Модуль")},
+        {"dword as decimal", kKey, QStringLiteral("Count"), QStringLiteral("31")},
+        {"dword is signed", kKey, QStringLiteral("Negative"), QStringLiteral("-1")},
+        {"continued line", kKey, QStringLiteral("Continued"), QStringLiteral("first second")},
+        {"blanks around the sign", kKey, QStringLiteral("Spaced"), QStringLiteral("around the sign")},
+        {"the later of two lines", kKey, QStringLiteral("Twice"), QStringLiteral("second")},
+        {"key and name in another case", QStringLiteral("software\\PARVEL-DALVEX\\parvel-iii"),
+         QStringLiteral("pLAIN"), QStringLiteral("3.00.3428")},
+        {"subkey", paths, QStringLiteral("Module"), QStringLiteral("/opt/parvel/module")},
+        {"hive root in lower case", QString(), QStringLiteral("AtRoot"), QStringLiteral("root value")},
+    };
+    for (const auto& row : cases) {
+        for (const auto& [encoding, bytes] : {std::pair{"utf16", utf16}, {"utf8", utf8}, {"utf8 bom", utf8Bom}}) {
+            QTest::addRow("%s, %s", row.tag, encoding) << bytes << row.key << row.name << row.expected;
+        }
+    }
+}
+
+void TestRegistry::parsesValueForms()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    const auto value = ParseRegFile(bytes).Find(key, name);
+    QVERIFY(value.has_value());
+    QCOMPARE(*value, expected);
+}
+
+void TestRegistry::skipsWhatItCannotRead_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("value before any key") << QString() << QStringLiteral("Orphan");
+    QTest::newRow("dword of nine digits") << kKey << QStringLiteral("TooLong");
+    QTest::newRow("dword with a prefix") << kKey << QStringLiteral("NotHex");
+    QTest::newRow("hex value over two lines") << kKey << QStringLiteral("Binary");
+    QTest::newRow("multi-string value") << kKey << QStringLiteral("Multi");
+    QTest::newRow("unclosed text") << kKey << QStringLiteral("Unclosed");
+    QTest::newRow("junk after the text") << kKey << QStringLiteral("Trailing");
+    QTest::newRow("value deletion") << kKey << QStringLiteral("Deleted");
+    QTest::newRow("under a key deletion") << QStringLiteral("SOFTWARE\\Gone") << QStringLiteral("AfterDeletion");
+    QTest::newRow("other hive") << kKey << QStringLiteral("UserOnly");
+    QTest::newRow("under a broken key line") << kKey + QStringLiteral("\\Paths") << QStringLiteral("AfterBrokenKey");
+    QTest::newRow("absent key") << QStringLiteral("SOFTWARE\\Nowhere") << QStringLiteral("Plain");
+}
+
+void TestRegistry::skipsWhatItCannotRead()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+
+    for (const RegEncoding encoding : {RegEncoding::Utf16, RegEncoding::Utf8}) {
+        const RegFile file = ParseRegFile(RichExport().Bytes(encoding));
+        QVERIFY(!file.Find(key, name).has_value());
+        // The lines after a skipped one are still read.
+        QVERIFY(file.Find(QString(), QStringLiteral("AtRoot")).has_value());
+    }
+    QVERIFY(ParseRegFile(QByteArray()).keys.isEmpty());
+    QVERIFY(ParseRegFile(QByteArray("\xFF\xFE\x00", 3)).keys.isEmpty());
+}
+
+void TestRegistry::readsTheFileNamedByTheEnvironment()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("machine.txt"));
+    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("4.30.0057")), path,
+                RegEncoding::Utf8);
+    // Files in the XDG folders are not read while the variable names a registry.
+    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("1.1.1")).Value(
+                    QStringLiteral("XdgOnly"), QStringLiteral("x")),
+                qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Parvel-Dalvex/registry.d/user.reg"));
+
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("4.30.0057"));
+    QCOMPARE(ReadMachineRegistryValue(kKey.toUpper(), QStringLiteral("version")), QStringLiteral("4.30.0057"));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("XdgOnly")), QString());
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Absent")), QString());
+    QCOMPARE(ReadMachineRegistryValue(QStringLiteral("SOFTWARE\\Nowhere"), QStringLiteral("Version")), QString());
+
+    // An empty variable counts as unset.
+    qputenv("PARVELBIM_REGISTRY", QByteArray());
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("XdgOnly")), QStringLiteral("x"));
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Parvel-Dalvex/registry.d/user.reg"));
+}
+
+void TestRegistry::laterFilesOfAFolderOverrideEarlierOnes()
+{
+    QTemporaryDir dir;
+    WriteOrFail(RegFixture()
+                    .Key(kKey)
+                    .Value(QStringLiteral("Version"), QStringLiteral("1.0"))
+                    .Value(QStringLiteral("FirstOnly"), QStringLiteral("first"))
+                    .Value(QStringLiteral("Emptied"), QStringLiteral("not yet")),
+                dir.filePath(QStringLiteral("10-base.reg")), RegEncoding::Utf8);
+    WriteOrFail(RegFixture()
+                    .Key(kKey.toLower())
+                    .Value(QStringLiteral("VERSION"), QStringLiteral("2.0"))
+                    .Value(QStringLiteral("Emptied"), QString()),
+                dir.filePath(QStringLiteral("20-update.reg")));
+    // Not an export file by its name.
+    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("9.9")),
+                dir.filePath(QStringLiteral("30-notes.txt")));
+
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(dir.path()));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("2.0"));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("FirstOnly")), QStringLiteral("first"));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Emptied")), QString());
+}
+
+void TestRegistry::fallsBackToTheXdgConfigFolders()
+{
+    const QString relative = QStringLiteral("/Parvel-Dalvex/registry.d/");
+    const QString system = qEnvironmentVariable("XDG_CONFIG_DIRS") + relative;
+    const QString user = qEnvironmentVariable("XDG_CONFIG_HOME") + relative;
+    WriteOrFail(RegFixture()
+                    .Key(kKey)
+                    .Value(QStringLiteral("Version"), QStringLiteral("system"))
+                    .Value(QStringLiteral("SystemOnly"), QStringLiteral("system")),
+                system + QStringLiteral("zz-system.reg"));
+    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("user")),
+                user + QStringLiteral("aa-user.reg"), RegEncoding::Utf8);
+
+    // The user's folder comes last and overrides the system's, whatever the file names.
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("user"));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("SystemOnly")), QStringLiteral("system"));
+
+    QVERIFY(QDir(system).removeRecursively());
+    QVERIFY(QDir(user).removeRecursively());
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QString());
+}
+
+void TestRegistry::reparsesAFileOnlyWhenItChanges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("machine.reg"));
+    const auto writeVersion = [&path](const QString& version) {
+        WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), version), path);
+    };
+    const auto modified = [&path] { return QFileInfo(path).lastModified(); };
+    const auto setModified = [&path](const QDateTime& time) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
+
+    writeVersion(QStringLiteral("1.0.0"));
+    const QDateTime first = modified().addSecs(-100);
+    setModified(first);
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+
+    // Same size, same time: the parsed copy is reused.
+    writeVersion(QStringLiteral("2.0.0"));
+    setModified(first);
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+
+    // Same size, another time.
+    setModified(first.addSecs(10));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("2.0.0"));
+
+    // Another size, same time.
+    writeVersion(QStringLiteral("3.0.0.1"));
+    setModified(first.addSecs(10));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("3.0.0.1"));
+}
+
+void TestRegistry::unreadableOrMissingFilesReadAsEmpty()
+{
+    QTemporaryDir dir;
+    const RegFixture reg = RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("1.0.0"));
+    const QString path = dir.filePath(QStringLiteral("machine.reg"));
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QString());
+    WriteOrFail(reg, path);
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+
+    if (geteuid() == 0)
+        QSKIP("File permissions do not bind the superuser");
+    const QString locked = dir.filePath(QStringLiteral("locked.reg"));
+    WriteOrFail(reg, locked);
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(locked));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QString());
+    // Readable again without a change of content or time: read, not remembered as empty.
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+}
+
+PARVEL_TEST_MAIN(TestRegistry)
+#include "test_registry.moc"
