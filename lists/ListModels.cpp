@@ -1,0 +1,30 @@
+#include "lists/ListModels.h"
+
+QString AppDisplayText(const QString& name, const AppVersion& version)
+{
+    if (!version.IsValid())
+        return name;
+    return QString("%1 [%2]").arg(name).arg(version.ToString());
+}
+
+InstalledAppsModel::InstalledAppsModel(std::vector<LocalAppModel>&& apps, QObject* parent)
+    : BaseListModel<LocalAppModel>(std::move(apps), parent)
+{
+}
+
+InstalledAppsModel::~InstalledAppsModel() = default;
+
+QVariant InstalledAppsModel::data(const QModelIndex& index, int role) const
+{
+    if (role == FavoriteRole)
+        return HoldsRow(index) ? QVariant(Apps()[static_cast<size_t>(index.row())].isFavorite) : QVariant();
+    return BaseListModel<LocalAppModel>::data(index, role);
+}
+
+bool InstalledAppsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != FavoriteRole || !HoldsRow(index))
+        return QAbstractItemModel::setData(index, value, role);
+    MutableApp(index).isFavorite = value.toBool();
+    return true;
+}

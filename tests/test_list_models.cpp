@@ -1,0 +1,286 @@
+#include "support/TestEnvironment.h"
+
+#include "lists/AppCategoryFilterModel.h"
+#include "lists/ListModels.h"
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QStringListModel>
+
+namespace {
+
+LocalAppModel Installed(const QString& id, const QString& name, const QString& version = QString())
+{
+    LocalAppModel app;
+    app.appId = id;
+    app.appName = name;
+    app.family = "DAT";
+    app.tooltip = "Подсказка " + id;
+    app.exeUrl = QUrl::fromLocalFile("/opt/parvel/" + id + "/run");
+    app.version = ParseVersion(version);
+    return app;
+}
+
+using InstalledProxy = AppCategoryFilterModel<LocalAppModel, InstalledAppsModel>;
+
+// The proxy as the views set it up: source set, then sorted once by column 0.
+struct SortedList
+{
+    explicit SortedList(std::vector<LocalAppModel>&& apps)
+        : model(std::move(apps), nullptr)
+        , proxy(nullptr)
+    {
+        proxy.setSourceModel(&model);
+        proxy.sort(0, Qt::AscendingOrder);
+    }
+
+    QStringList Column(int role) const
+    {
+        QStringList values;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            values << proxy.index(row, 0).data(role).toString();
+        return values;
+    }
+
+    QStringList Names() const { return Column(NameRole); }
+    QStringList Ids() const
+    {
+        QStringList ids;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            ids << model.Apps()[static_cast<size_t>(proxy.mapToSource(proxy.index(row, 0)).row())].appId;
+        return ids;
+    }
+
+    InstalledAppsModel model;
+    InstalledProxy proxy;
+};
+
+} // namespace
+
+class ListModelsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void installedRoles_data();
+    void installedRoles();
+    void decorationOnlyForRealIcons();
+    void setData_data();
+    void setData();
+    void setAppsIsOneReset();
+    void passesModelTester();
+
+    void sortsByCodeUnits();
+    void equalNamesKeepSourceOrder();
+    void filterSelectsRows();
+    void resetKeepsFilterAndOrder();
+    void favouriteChangeDoesNotRefilter();
+    void ignoresOtherModelClasses();
+};
+
+void ListModelsTest::installedRoles_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("display, three numbers") << "3.00.3428" << int(Qt::DisplayRole) << QVariant("Альфа [3.0.3428]");
+    QTest::newRow("display, four numbers") << "1.2.3.4" << int(Qt::DisplayRole) << QVariant("Альфа [1.2.3.0004]");
+    QTest::newRow("display, major 0 of four") << "0.1.2.3" << int(Qt::DisplayRole) << QVariant("Альфа [1.2.0003]");
+    QTest::newRow("display, date") << "24.0512" << int(Qt::DisplayRole) << QVariant("Альфа [2024.5.0012]");
+    QTest::newRow("display, two numbers") << "5.7" << int(Qt::DisplayRole) << QVariant("Альфа");
+    QTest::newRow("display, no version") << "" << int(Qt::DisplayRole) << QVariant("Альфа");
+    QTest::newRow("tooltip") << "5.7" << int(Qt::ToolTipRole) << QVariant("Подсказка alpha");
+    QTest::newRow("url is the executable")
+        << "5.7" << int(UrlRole) << QVariant(QUrl::fromLocalFile("/opt/parvel/alpha/run"));
+    QTest::newRow("name without version") << "1.2.3.4" << int(NameRole) << QVariant("Альфа");
+    QTest::newRow("favourite") << "" << int(FavoriteRole) << QVariant(false);
+    QTest::newRow("no foreground") << "" << int(Qt::ForegroundRole) << QVariant();
+    QTest::newRow("no edit text") << "1.2.3.4" << int(Qt::EditRole) << QVariant();
+    QTest::newRow("no status tip") << "" << int(Qt::StatusTipRole) << QVariant();
+    QTest::newRow("user role") << "" << int(Qt::UserRole) << QVariant();
+    QTest::newRow("after the name role") << "" << int(NameRole + 1) << QVariant();
+}
+
+void ListModelsTest::installedRoles()
+{
+    QFETCH(QString, version);
+    QFETCH(int, role);
+    QFETCH(QVariant, expected);
+
+    InstalledAppsModel model({Installed("alpha", "Альфа", version)}, nullptr);
+    const QVariant actual = model.data(model.index(0, 0), role);
+    QCOMPARE(actual.userType(), expected.userType());
+    QCOMPARE(actual, expected);
+}
+
+void ListModelsTest::decorationOnlyForRealIcons()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    LocalAppModel withIcon = Installed("a", "A");
+    withIcon.icon = QIcon(pixmap);
+    InstalledAppsModel model({withIcon, Installed("b", "B")}, nullptr);
+
+    const QVariant icon = model.index(0, 0).data(Qt::DecorationRole);
+    QCOMPARE(icon.userType(), int(QMetaType::QIcon));
+    QCOMPARE(icon.value<QIcon>().cacheKey(), withIcon.icon.cacheKey());
+
+    QVERIFY(!model.index(1, 0).data(Qt::DecorationRole).isValid());
+    QCOMPARE(model.index(1, 0).data(Qt::DisplayRole).toString(), QString("B"));
+}
+
+void ListModelsTest::setData_data()
+{
+    QTest::addColumn<bool>("initial");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("favourite");
+
+    QTest::newRow("mark") << false << int(FavoriteRole) << QVariant(true) << true << true;
+    QTest::newRow("clear") << true << int(FavoriteRole) << QVariant(false) << true << false;
+    QTest::newRow("other role") << true << int(Qt::EditRole) << QVariant("Новое имя") << false << true;
+    QTest::newRow("display role") << false << int(Qt::DisplayRole) << QVariant(true) << false << false;
+}
+
+void ListModelsTest::setData()
+{
+    QFETCH(bool, initial);
+    QFETCH(int, role);
+    QFETCH(QVariant, value);
+    QFETCH(bool, accepted);
+    QFETCH(bool, favourite);
+
+    LocalAppModel app = Installed("alpha", "Альфа", "1.2.3.4");
+    app.isFavorite = initial;
+    InstalledAppsModel model({app}, nullptr);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    const QModelIndex index = model.index(0, 0);
+    QCOMPARE(model.setData(index, value, role), accepted);
+    QCOMPARE(index.data(FavoriteRole), QVariant(favourite));
+    QCOMPARE(model.Apps().front().isFavorite, favourite);
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), QString("Альфа [1.2.3.0004]"));
+    QCOMPARE(changed.count(), 0);
+}
+
+void ListModelsTest::setAppsIsOneReset()
+{
+    InstalledAppsModel model({Installed("a", "A")}, nullptr);
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    model.SetApps({Installed("z", "Z"), Installed("b", "B"), Installed("m", "M")});
+    QCOMPARE(aboutToReset.count(), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, 0).data(NameRole).toString(), QString("Z"));
+    QCOMPARE(model.index(2, 0).data(NameRole).toString(), QString("M"));
+
+    model.SetApps({});
+    QCOMPARE(reset.count(), 2);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(model.Apps().empty());
+}
+
+void ListModelsTest::passesModelTester()
+{
+    SortedList list({Installed("b", "Бета", "1.2.3"), Installed("a", "Alpha"), Installed("c", "alpha")});
+    QAbstractItemModelTester modelTester(&list.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester proxyTester(&list.proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    list.proxy.setData(list.proxy.index(1, 0), true, FavoriteRole);
+    const ListCategoryFilter<LocalAppModel> some({"a", "b"}, "Некоторые");
+    list.proxy.SetFilter(&some);
+    list.model.SetApps({Installed("d", "Дельта"), Installed("a", "Alpha")});
+    list.proxy.SetFilter(nullptr);
+    list.model.SetApps({});
+}
+
+void ListModelsTest::sortsByCodeUnits()
+{
+    SortedList list({Installed("1", "яблоко"), Installed("2", "beta"), Installed("3", "Zeta"),
+                     Installed("4", "Ёлка"), Installed("5", "alpha"), Installed("6", "Beta"),
+                     Installed("7", "Item10"), Installed("8", "Item9")});
+    QCOMPARE(list.Names(),
+             QStringList({"Beta", "Item10", "Item9", "Zeta", "alpha", "beta", "Ёлка", "яблоко"}));
+}
+
+void ListModelsTest::equalNamesKeepSourceOrder()
+{
+    SortedList list({Installed("c", "Same"), Installed("x", "Other"), Installed("a", "Same"),
+                     Installed("y", "Another"), Installed("b", "Same"), Installed("d", "Same")});
+    QCOMPARE(list.Ids(), QStringList({"y", "x", "c", "a", "b", "d"}));
+
+    list.model.SetApps({Installed("q", "Same"), Installed("p", "Same"), Installed("o", "Same")});
+    QCOMPARE(list.Ids(), QStringList({"q", "p", "o"}));
+}
+
+void ListModelsTest::filterSelectsRows()
+{
+    SortedList list({Installed("c", "Гамма"), Installed("a", "Альфа"), Installed("b", "Бета")});
+    QCOMPARE(list.Names(), QStringList({"Альфа", "Бета", "Гамма"}));
+
+    const ListCategoryFilter<LocalAppModel> some({"c", "a", "B"}, "Некоторые");
+    list.proxy.SetFilter(&some);
+    QCOMPARE(list.Names(), QStringList({"Альфа", "Гамма"}));
+
+    const ListCategoryFilter<LocalAppModel> none({}, "Пусто");
+    list.proxy.SetFilter(&none);
+    QCOMPARE(list.proxy.rowCount(), 0);
+
+    list.proxy.SetFilter(nullptr);
+    QCOMPARE(list.Names(), QStringList({"Альфа", "Бета", "Гамма"}));
+}
+
+void ListModelsTest::resetKeepsFilterAndOrder()
+{
+    SortedList list({Installed("a", "A")});
+    const ListCategoryFilter<LocalAppModel> some({"x", "y", "z"}, "Некоторые");
+    list.proxy.SetFilter(&some);
+    QCOMPARE(list.proxy.rowCount(), 0);
+
+    list.model.SetApps({Installed("z", "Zeta"), Installed("w", "Alpha"), Installed("x", "Xi"), Installed("y", "Beta")});
+    QCOMPARE(list.Names(), QStringList({"Beta", "Xi", "Zeta"}));
+}
+
+void ListModelsTest::favouriteChangeDoesNotRefilter()
+{
+    LocalAppModel favourite = Installed("a", "A");
+    favourite.isFavorite = true;
+    SortedList list({favourite, Installed("b", "B")});
+    const FavoriteCategoryFilter<LocalAppModel> favourites("Избранное");
+    list.proxy.SetFilter(&favourites);
+    QCOMPARE(list.Ids(), QStringList({"a"}));
+
+    // The star writes through the proxy; the row stays until the category is applied again.
+    QVERIFY(list.proxy.setData(list.proxy.index(0, 0), false, FavoriteRole));
+    QVERIFY(!list.model.Apps().front().isFavorite);
+    QCOMPARE(list.Ids(), QStringList({"a"}));
+
+    list.proxy.SetFilter(&favourites);
+    QCOMPARE(list.proxy.rowCount(), 0);
+}
+
+void ListModelsTest::ignoresOtherModelClasses()
+{
+    QStringListModel strings(QStringList({"x", "y"}));
+    InstalledProxy fresh(nullptr);
+    fresh.setSourceModel(&strings);
+    QVERIFY(!fresh.sourceModel());
+
+    SortedList list({Installed("a", "A")});
+    list.proxy.setSourceModel(&strings);
+    QCOMPARE(list.proxy.sourceModel(), &list.model);
+    list.proxy.setSourceModel(nullptr);
+    QCOMPARE(list.proxy.sourceModel(), &list.model);
+    QCOMPARE(list.Names(), QStringList({"A"}));
+}
+
+PARVEL_TEST_MAIN(ListModelsTest)
+#include "test_list_models.moc"
