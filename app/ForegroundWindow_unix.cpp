@@ -1,1 +1,5 @@
+#include "app/ForegroundWindow.h"
 
+void AllowForegroundWindow(quint32)
+{
+}

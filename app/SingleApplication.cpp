@@ -1,0 +1,95 @@
+#include "app/SingleApplication.h"
+
+#include <QDeadlineTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdlib>
+
+SingleApplication::SingleApplication(int& argc, char* argv[], bool allowSecondary, Options options,
+                                     int timeout)
+    : QApplication(argc, argv)
+{
+    // Qt hands out the runtime folder only when it belongs to this user and nobody else may
+    // enter it (XDG_RUNTIME_DIR, else a 0700 folder of its own under the temp folder), so no
+    // other account can reach the socket or take the lock.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        // Without a private place the hub runs unguarded rather than not at all.
+        StartPrimary({});
+        return;
+    }
+    const QString base = folder + "/" + applicationName();
+    lock = std::make_unique<QLockFile>(base + ".lock");
+    // A lock counts as held only while its owner process lives, however old the lock is.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError) {
+        StartPrimary(base + ".socket");
+        return;
+    }
+    FindPrimary(base + ".socket", options.testFlag(SecondaryNotification) || !allowSecondary, timeout);
+    if (!allowSecondary)
+        ::exit(EXIT_SUCCESS);
+}
+
+SingleApplication::~SingleApplication() = default;
+
+bool SingleApplication::isPrimary() const
+{
+    return primary;
+}
+
+bool SingleApplication::isSecondary() const
+{
+    return !primary;
+}
+
+quint32 SingleApplication::primaryPid() const
+{
+    return pid;
+}
+
+void SingleApplication::StartPrimary(const QString& socketPath)
+{
+    primary = true;
+    pid = quint32(applicationPid());
+    if (socketPath.isEmpty())
+        return;
+    // The lock is ours, so a socket file left at this path belongs to a primary that died.
+    QLocalServer::removeServer(socketPath);
+    server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            socket->deleteLater();
+            emit instanceStarted();
+        }
+    });
+    server->listen(socketPath);
+}
+
+void SingleApplication::FindPrimary(const QString& socketPath, bool notify, int timeout)
+{
+    // The primary writes its process id into the lock and only then starts listening, so a
+    // secondary started at the same moment may have to wait a little for either.
+    const QDeadlineTimer deadline(timeout);
+    bool notified = !notify;
+    for (;;) {
+        if (pid == 0) {
+            qint64 owner = 0;
+            QString host, application;
+            if (lock->getLockInfo(&owner, &host, &application))
+                pid = quint32(owner);
+        }
+        if (!notified) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            notified = socket.waitForConnected(int(deadline.remainingTime()));
+        }
+        if ((pid != 0 && notified) || deadline.hasExpired())
+            return;
+        QThread::msleep(10);
+    }
+}

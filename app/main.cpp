@@ -1,10 +1,43 @@
+#include "app/BringToFront.h"
+#include "app/ForegroundWindow.h"
+#include "app/SingleApplication.h"
 #include "app/TeamMainWindow.h"
 
-#include <QApplication>
+#include <QIcon>
+#include <QTranslator>
+
+#include <chrono>
+#include <thread>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    SingleApplication app(argc, argv, true, SingleApplication::SecondaryNotification, 1000);
+    if (app.isSecondary()) {
+        // The primary has been told already; linger a moment so that it can take the foreground.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_until(deadline);
+        return 0;
+    }
+
+    QTranslator translator;
+    if (translator.load("qtbase_ru.qm", QCoreApplication::applicationDirPath() + "/translations"))
+        QCoreApplication::installTranslator(&translator);
+
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setOrganizationName("Parvel-Dalvex");
+    QCoreApplication::setOrganizationDomain("https://parvel-dalvex.example");
+    QCoreApplication::setApplicationName("ParvelBIM");
+    QApplication::setWindowIcon(QIcon(":/res/application.ico"));
+
     TeamMainWindow window(nullptr, {});
+
+    AllowForegroundWindow(app.primaryPid());
+    QObject::connect(&app, &SingleApplication::instanceStarted, &app, [&window] { BringToFront(window); });
+
     return app.exec();
 }

@@ -1,0 +1,10 @@
+#include "app/BringToFront.h"
+
+#include <QWidget>
+
+void BringToFront(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
