@@ -1,0 +1,894 @@
+#include "catalog/AppModels.h"
+#include "catalog/Catalog.h"
+#include "catalog/CatalogStorage.h"
+#include "catalog/CategoryParsing.h"
+#include "catalog/Lazy.h"
+#include "installed/AppVersion.h"
+#include "lists/CategoryFilters.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+
+Q_DECLARE_METATYPE(AppVersion)
+
+namespace {
+
+QJsonArray ArrayOf(const char* json)
+{
+    return QJsonDocument::fromJson(json).array();
+}
+
+QJsonObject ObjectOf(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QStringList ToList(const std::set<QString>& set)
+{
+    return QStringList(set.begin(), set.end());
+}
+
+QByteArray BuiltInBytes()
+{
+    QFile file(BuiltInCatalogPath);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QJsonObject BuiltInCatalog()
+{
+    return QJsonDocument::fromJson(BuiltInBytes()).object();
+}
+
+QString CacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString CacheFile()
+{
+    return CacheFolder() + "/info.json";
+}
+
+QByteArray CacheBytes()
+{
+    QFile file(CacheFile());
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Puts bytes into the cache file the way a crash, a full disk or an older program might have left them.
+void PutCacheFile(const QByteArray& bytes)
+{
+    QDir().mkpath(CacheFolder());
+    QFile file(CacheFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A downloaded catalog as a publisher writes it: CRLF line ends, tabs, Cyrillic text.
+const QByteArray DownloadedCatalog =
+    "{\r\n"
+    "\t\"header\": \"Загруженный каталог\",\r\n"
+    "\t\"json_link\": \"https://mirror.example/hub/info.json\",\r\n"
+    "\t\"parvelIII_link\": \"https://mirror.example/ProductVersions.xml\",\r\n"
+    "\t\"parvel_dat_link\": \"https://mirror.example/version.json\",\r\n"
+    "\t\"apps\": [\r\n"
+    "\t\t{\"family\": \"DAT\", \"app_id\": \"beam\", \"app_name\": \"Балка\", \"tooltip\": \"\",\r\n"
+    "\t\t \"url\": \"https://mirror.example/beam\", \"available_version\": \"5.7\"}\r\n"
+    "\t]\r\n"
+    "}\r\n";
+
+const QByteArray ShortCatalog = "{\"json_link\": \"https://short.example/info.json\"}";
+
+LocalAppModel LocalApp(const QString& appId, bool favorite = false)
+{
+    LocalAppModel app;
+    app.appId = appId;
+    app.isFavorite = favorite;
+    return app;
+}
+
+AvailableAppModel AvailableApp(const QString& appId)
+{
+    AvailableAppModel app;
+    app.appId = appId;
+    return app;
+}
+
+// Checks the kind, caption and id test of a filter parsed from one category object.
+template <typename T>
+void CheckCategory(const QJsonObject& category, const QString& kind, const QString& name, const QStringList& accepted,
+                   const QStringList& rejected)
+{
+    const std::unique_ptr<CategoryFilterBase<T>> filter = ParseCategoryFilter<T>(category);
+    QVERIFY(filter);
+    QCOMPARE(filter->Name(), name);
+    const bool isAll = dynamic_cast<const TrueCategoryFilter<T>*>(filter.get()) != nullptr;
+    const bool isFavorite = dynamic_cast<const FavoriteCategoryFilter<T>*>(filter.get()) != nullptr;
+    const bool isList = dynamic_cast<const ListCategoryFilter<T>*>(filter.get()) != nullptr;
+    QCOMPARE(isAll, kind == "all");
+    QCOMPARE(isFavorite, kind == "favorite");
+    QCOMPARE(isList, kind == "list");
+    T app;
+    for (const QString& id : accepted) {
+        app.appId = id;
+        QVERIFY2(filter->Accept(app), qPrintable(id));
+    }
+    for (const QString& id : rejected) {
+        app.appId = id;
+        QVERIFY2(!filter->Accept(app), qPrintable(id));
+    }
+}
+
+} // namespace
+
+class TestCatalog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void parseVersion_data();
+    void parseVersion();
+    void compareVersions_data();
+    void compareVersions();
+
+    void parseAvailableApps_data();
+    void parseAvailableApps();
+    void availableAppFields_data();
+    void availableAppFields();
+    void parseFamilies_data();
+    void parseFamilies();
+    void parseStringSet_data();
+    void parseStringSet();
+    void parseUrlButtons_data();
+    void parseUrlButtons();
+    void makeAvailableAppJson_data();
+    void makeAvailableAppJson();
+    void availableAppSetKeepsFirst();
+    void familyPredicates_data();
+    void familyPredicates();
+
+    void noCacheUsesBuiltIn();
+    void writtenCatalogIsCurrent();
+    void storeDownloadedCatalog_data();
+    void storeDownloadedCatalog();
+    void unusableCacheReadsAsBuiltIn_data();
+    void unusableCacheReadsAsBuiltIn();
+    void deletedCacheFallsBack();
+    void readsCreateFolder();
+
+    void lazyComputesOnce();
+    void catalogKeepsDerivedValues();
+    void catalogTexts();
+    void catalogFromBuiltIn();
+    void categoryKinds_data();
+    void categoryKinds();
+    void categoriesSkipNonObjects();
+    void filterAccept();
+    void listFilterSetIds();
+    void filterDeletedThroughBase();
+};
+
+void TestCatalog::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Parvel-Dalvex");
+    QCoreApplication::setApplicationName("ParvelBIM");
+    // Every storage test below writes here; it must be the temporary home, never the user's own.
+    QVERIFY(CacheFolder().startsWith(QFile::decodeName(qgetenv("XDG_DATA_HOME")) + "/"));
+    QVERIFY(CacheFolder().endsWith("/Parvel-Dalvex/ParvelBIM"));
+    QVERIFY(!BuiltInCatalog().isEmpty());
+}
+
+void TestCatalog::cleanup()
+{
+    QDir(CacheFolder()).removeRecursively();
+}
+
+void TestCatalog::parseVersion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<AppVersion>("version");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("display");
+
+    const QStringList noParts;
+    QTest::newRow("3.00.3428") << "3.00.3428" << noParts << AppVersion{0, 3, 0, 3428} << true << "3.0.3428";
+    QTest::newRow("4.30.0057") << "4.30.0057" << noParts << AppVersion{0, 4, 30, 57} << true << "4.30.0057";
+    QTest::newRow("3.05.444") << "3.05.444" << noParts << AppVersion{0, 3, 5, 444} << true << "3.5.0444";
+    QTest::newRow("1.2.3.4") << "1.2.3.4" << noParts << AppVersion{1, 2, 3, 4} << true << "1.2.3.0004";
+    QTest::newRow("5.7") << "5.7" << noParts << AppVersion{5, 7, -1, -1} << false << "";
+    QTest::newRow("10") << "10" << noParts << AppVersion{10, -1, -1, -1} << false << "";
+    QTest::newRow("empty") << "" << noParts << AppVersion{0, -1, -1, -1} << false << "";
+    QTest::newRow("24.0512") << "24.0512" << QStringList{"2024", "05", "12"} << AppVersion{0, 2024, 5, 12} << true
+                             << "2024.5.0012";
+    QTest::newRow("24.1") << "24.1" << QStringList{"2024", "1"} << AppVersion{2024, 1, -1, -1} << false << "";
+    QTest::newRow("30.1203.5") << "30.1203.5" << QStringList{"2030", "12", "03", "5"} << AppVersion{2030, 12, 3, 5}
+                               << true << "2030.12.3.0005";
+    QTest::newRow("2024.0512") << "2024.0512" << QStringList{"2024", "05", "12"} << AppVersion{0, 2024, 5, 12} << true
+                               << "2024.5.0012";
+    QTest::newRow("23.0512") << "23.0512" << noParts << AppVersion{23, 512, -1, -1} << false << "";
+    // Further cases.
+    QTest::newRow("24.0512.7.9") << "24.0512.7.9" << QStringList{"2024", "05", "12", "7", "9"}
+                                 << AppVersion{2024, 5, 12, 7} << true << "2024.5.12.0007";
+    QTest::newRow("25") << "25" << QStringList{"2025"} << AppVersion{2025, -1, -1, -1} << false << "";
+    QTest::newRow("1999 is the last year moved") << "1999.1" << QStringList{"3999", "1"}
+                                                 << AppVersion{3999, 1, -1, -1} << false << "";
+    QTest::newRow("odd month-day length") << "24.123" << QStringList{"2024", "1", "23"} << AppVersion{0, 2024, 1, 23}
+                                          << true << "2024.1.0023";
+    QTest::newRow("abc.1.2") << "abc.1.2" << noParts << AppVersion{0, 0, 1, 2} << true << "0.1.0002";
+    QTest::newRow("0.1.2.3") << "0.1.2.3" << noParts << AppVersion{0, 1, 2, 3} << true << "1.2.0003";
+    QTest::newRow("empty middle part") << "5..7" << noParts << AppVersion{0, 5, 0, 7} << true << "5.0.0007";
+    QTest::newRow("five numbers") << "1.2.3.4.5" << noParts << AppVersion{1, 2, 3, 4} << true << "1.2.3.0004";
+    QTest::newRow("long build") << "3.00.123456" << noParts << AppVersion{0, 3, 0, 123456} << true << "3.0.123456";
+}
+
+void TestCatalog::parseVersion()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, parts);
+    QFETCH(AppVersion, version);
+    QFETCH(bool, valid);
+    QFETCH(QString, display);
+
+    const AppVersion parsed = ParseVersion(text);
+    QCOMPARE(parsed.major, version.major);
+    QCOMPARE(parsed.minor, version.minor);
+    QCOMPARE(parsed.patch, version.patch);
+    QCOMPARE(parsed.build, version.build);
+    QCOMPARE(parsed.IsValid(), valid);
+    if (valid)
+        QCOMPARE(parsed.ToString(), display);
+    if (!parts.isEmpty())
+        QCOMPARE(ExpandDateVersion(text.split('.')), parts);
+}
+
+void TestCatalog::compareVersions_data()
+{
+    QTest::addColumn<AppVersion>("left");
+    QTest::addColumn<AppVersion>("right");
+    QTest::addColumn<int>("order");
+
+    QTest::newRow("3.0.3428 equals 3.00.3428") << ParseVersion("3.0.3428") << ParseVersion("3.00.3428") << 0;
+    QTest::newRow("patch decides") << AppVersion{0, 3, 0, 3428} << AppVersion{0, 3, 5, 444} << -1;
+    QTest::newRow("missing before zero") << AppVersion{5, 7, -1, -1} << AppVersion{5, 7, 0, 0} << -1;
+    QTest::newRow("missing minor before zero") << AppVersion{10, -1, -1, -1} << AppVersion{10, 0, -1, -1} << -1;
+    QTest::newRow("major decides first") << AppVersion{0, 9, 9, 9999} << AppVersion{1, 0, 0, 0} << -1;
+    QTest::newRow("build decides last") << AppVersion{1, 2, 3, 5} << AppVersion{1, 2, 3, 4} << 1;
+    QTest::newRow("signed fields") << AppVersion{-2, 0, 0, 0} << AppVersion{-1, 0, 0, 0} << -1;
+    QTest::newRow("four equal fields") << AppVersion{1, 2, 3, 4} << AppVersion{1, 2, 3, 4} << 0;
+}
+
+void TestCatalog::compareVersions()
+{
+    QFETCH(AppVersion, left);
+    QFETCH(AppVersion, right);
+    QFETCH(int, order);
+
+    QCOMPARE(left < right, order < 0);
+    QCOMPARE(right < left, order > 0);
+    QCOMPARE(left == right, order == 0);
+}
+
+void TestCatalog::parseAvailableApps_data()
+{
+    QTest::addColumn<QByteArray>("apps");
+    QTest::addColumn<QStringList>("ids");
+
+    QTest::newRow("mixed") << QByteArray(R"([5,
+        {"app_id": "a", "app_name": "", "family": "", "tooltip": "", "url": "", "available_version": ""},
+        {"app_id": "x", "app_name": "", "family": "", "tooltip": "", "available_version": ""},
+        {"app_id": "b", "app_name": "", "family": "", "tooltip": "", "url": "", "available_version": ""}])")
+                           << QStringList{"a", "b"};
+    QTest::newRow("duplicates stay") << QByteArray(R"([
+        {"app_id": "a", "app_name": "1", "family": "", "tooltip": "", "url": "", "available_version": ""},
+        {"app_id": "a", "app_name": "2", "family": "", "tooltip": "", "url": "", "available_version": ""}])")
+                                     << QStringList{"a", "a"};
+    QTest::newRow("each needed key") << QByteArray(R"([
+        {"app_name": "", "family": "", "tooltip": "", "url": "", "available_version": ""},
+        {"app_id": "1", "family": "", "tooltip": "", "url": "", "available_version": ""},
+        {"app_id": "2", "app_name": "", "tooltip": "", "url": "", "available_version": ""},
+        {"app_id": "3", "app_name": "", "family": "", "url": "", "available_version": ""},
+        {"app_id": "4", "app_name": "", "family": "", "tooltip": "", "url": ""},
+        {"app_id": "5", "app_name": "", "family": "", "tooltip": "", "available_version": ""}])")
+                                     << QStringList();
+    QTest::newRow("presence is enough") << QByteArray(R"([
+        {"app_id": "n", "app_name": null, "family": 1, "tooltip": [], "url": null, "available_version": 3}])")
+                                        << QStringList{"n"};
+    QTest::newRow("no objects") << QByteArray(R"(["a", null, true, [], 1.5])") << QStringList();
+    QTest::newRow("empty") << QByteArray("[]") << QStringList();
+}
+
+void TestCatalog::parseAvailableApps()
+{
+    QFETCH(QByteArray, apps);
+    QFETCH(QStringList, ids);
+
+    QStringList parsed;
+    for (const AvailableAppModel& app : ParseAvailableApps(ArrayOf(apps)))
+        parsed << app.appId;
+    QCOMPARE(parsed, ids);
+}
+
+void TestCatalog::availableAppFields_data()
+{
+    QTest::addColumn<QByteArray>("app");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<AppVersion>("version");
+
+    QTest::newRow("complete") << QByteArray(R"({"app_id": "frame", "app_name": "Каркас", "family": "Parvel-III",
+        "tooltip": "Расчёт", "url": "https://example.org/frame", "available_version": "3.00.3428", "extra": 1})")
+                              << QStringList{"frame", "Каркас", "Parvel-III", "Расчёт"}
+                              << QUrl("https://example.org/frame") << AppVersion{0, 3, 0, 3428};
+    QTest::newRow("version as number") << QByteArray(R"({"app_id": "a", "app_name": "A", "family": "DAT",
+        "tooltip": "", "url": "https://example.org/a", "available_version": 3})")
+                                       << QStringList{"a", "A", "DAT", ""} << QUrl("https://example.org/a")
+                                       << AppVersion{0, -1, -1, -1};
+    QTest::newRow("mistyped texts") << QByteArray(R"({"app_id": 7, "app_name": null, "family": ["DAT"],
+        "tooltip": {}, "url": true, "available_version": "1.2.3.4"})")
+                                    << QStringList{"", "", "", ""} << QUrl() << AppVersion{1, 2, 3, 4};
+}
+
+void TestCatalog::availableAppFields()
+{
+    QFETCH(QByteArray, app);
+    QFETCH(QStringList, texts);
+    QFETCH(QUrl, url);
+    QFETCH(AppVersion, version);
+
+    const std::optional<AvailableAppModel> record = ParseAvailableApp(ObjectOf(app));
+    QVERIFY(record);
+    QCOMPARE((QStringList{record->appId, record->appName, record->family, record->tooltip}), texts);
+    QCOMPARE(record->url, url);
+    QVERIFY(record->availableVersion == version);
+    QCOMPARE(record->availableVersion.IsValid(), version.IsValid());
+}
+
+void TestCatalog::parseFamilies_data()
+{
+    QTest::addColumn<QByteArray>("families");
+    QTest::addColumn<QStringList>("parsed");
+
+    QTest::newRow("first wins") << QByteArray(R"([
+        {"family": "DAT", "reg_exe_path": "first\\Paths", "reg_version_path": "first"},
+        {"family": "DAT", "reg_exe_path": "second\\Paths", "reg_version_path": "second"}])")
+                                << QStringList{"DAT|first\\Paths|first"};
+    QTest::newRow("case makes two") << QByteArray(R"([
+        {"family": "DAT", "reg_exe_path": "upper", "reg_version_path": "u"},
+        {"family": "dat", "reg_exe_path": "lower", "reg_version_path": "l"}])")
+                                    << QStringList{"DAT|upper|u", "dat|lower|l"};
+    QTest::newRow("missing and mistyped keys") << QByteArray(R"([
+        {"reg_exe_path": "no name"}, 7, "SMALL", {"family": "SMALL", "reg_version_path": 1}])")
+                                               << QStringList{"|no name|", "SMALL||"};
+    QTest::newRow("empty") << QByteArray("[]") << QStringList();
+}
+
+void TestCatalog::parseFamilies()
+{
+    QFETCH(QByteArray, families);
+    QFETCH(QStringList, parsed);
+
+    QStringList result;
+    for (const FamilyData& family : ParseFamilies(ArrayOf(families)))
+        result << family.family + "|" + family.regExePath + "|" + family.regVersionPath;
+    QCOMPARE(result, parsed);
+}
+
+void TestCatalog::parseStringSet_data()
+{
+    QTest::addColumn<QByteArray>("strings");
+    QTest::addColumn<QStringList>("set");
+
+    QTest::newRow("b a b 5") << QByteArray(R"(["b", "a", "b", 5])") << QStringList{"", "a", "b"};
+    QTest::newRow("case kept") << QByteArray(R"(["a", "A", "a "])") << QStringList{"A", "a", "a "};
+    QTest::newRow("non-strings collapse") << QByteArray(R"([null, true, {}, []])") << QStringList{""};
+    QTest::newRow("empty") << QByteArray("[]") << QStringList();
+}
+
+void TestCatalog::parseStringSet()
+{
+    QFETCH(QByteArray, strings);
+    QFETCH(QStringList, set);
+
+    QCOMPARE(ToList(ParseStringSet(ArrayOf(strings))), set);
+}
+
+void TestCatalog::parseUrlButtons_data()
+{
+    QTest::addColumn<QByteArray>("buttons");
+    QTest::addColumn<QStringList>("parsed");
+
+    QTest::newRow("order and duplicates kept") << QByteArray(R"([
+        {"name": "Сайт", "url": "https://example.org/"}, {"name": "Форум", "url": "https://example.org/f"},
+        {"name": "Сайт", "url": "https://example.org/"}])")
+                                               << QStringList{"Сайт|https://example.org/", "Форум|https://example.org/f",
+                                                              "Сайт|https://example.org/"};
+    QTest::newRow("no key required") << QByteArray(R"([{}, {"url": "https://example.org/"}, {"name": "Без ссылки"}])")
+                                     << QStringList{"|", "|https://example.org/", "Без ссылки|"};
+    QTest::newRow("mistyped and non-objects") << QByteArray(R"(["x", 1, {"name": 5, "url": 5}])") << QStringList{"|"};
+    QTest::newRow("empty") << QByteArray("[]") << QStringList();
+}
+
+void TestCatalog::parseUrlButtons()
+{
+    QFETCH(QByteArray, buttons);
+    QFETCH(QStringList, parsed);
+
+    QStringList result;
+    for (const UrlButtonData& button : ParseUrlButtons(ArrayOf(buttons)))
+        result << button.name + "|" + button.url.toString();
+    QCOMPARE(result, parsed);
+}
+
+void TestCatalog::makeAvailableAppJson_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("exact id") << "beam" << QByteArray(R"({"id": "beam", "version": "5.8"})")
+                              << QByteArray(R"({"app_id": "beam", "app_name": "Балка", "family": "DAT",
+        "tooltip": "Расчёт балок", "url": "https://example.org/beam", "available_version": "5.8"})");
+    QTest::newRow("entry without version") << "beam" << QByteArray(R"({"id": "beam"})")
+                                           << QByteArray(R"({"app_id": "beam", "app_name": "Балка", "family": "DAT",
+        "tooltip": "Расчёт балок", "url": "https://example.org/beam", "available_version": ""})");
+    QTest::newRow("id differs in case") << "Beam" << QByteArray(R"({"version": "5.8"})") << QByteArray("{}");
+    QTest::newRow("unknown id") << "column" << QByteArray(R"({"version": "5.8"})") << QByteArray("{}");
+}
+
+void TestCatalog::makeAvailableAppJson()
+{
+    QFETCH(QString, appId);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, expected);
+
+    const std::vector<AvailableAppModel> catalogApps = ParseAvailableApps(ArrayOf(R"([
+        {"app_id": "beam", "app_name": "Балка", "family": "DAT", "tooltip": "Расчёт балок",
+         "url": "https://example.org/beam", "available_version": "5.7"},
+        {"app_id": "slab", "app_name": "Плита", "family": "DAT", "tooltip": "",
+         "url": "https://example.org/slab", "available_version": "5.7"}])"));
+    const AvailableAppSet set(catalogApps.begin(), catalogApps.end());
+
+    const QJsonObject made = MakeAvailableAppJson(set, appId, ObjectOf(entry));
+    QCOMPARE(made, ObjectOf(expected));
+    if (!made.isEmpty()) {
+        const std::optional<AvailableAppModel> record = ParseAvailableApp(made);
+        QVERIFY(record);
+        QCOMPARE(record->appName, QString("Балка"));
+        QCOMPARE(record->url, QUrl("https://example.org/beam"));
+    }
+}
+
+void TestCatalog::availableAppSetKeepsFirst()
+{
+    const std::vector<AvailableAppModel> apps = ParseAvailableApps(ArrayOf(R"([
+        {"app_id": "a", "app_name": "first", "family": "", "tooltip": "", "url": "", "available_version": ""},
+        {"app_id": "b", "app_name": "other", "family": "", "tooltip": "", "url": "", "available_version": ""},
+        {"app_id": "a", "app_name": "second", "family": "", "tooltip": "", "url": "", "available_version": ""}])"));
+    QCOMPARE(apps.size(), size_t(3));
+
+    const AvailableAppSet set(apps.begin(), apps.end());
+    QCOMPARE(set.size(), size_t(2));
+    QCOMPARE(set.find(QString("a"))->appName, QString("first"));
+}
+
+void TestCatalog::familyPredicates_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("parvelIII");
+    QTest::addColumn<bool>("dat");
+    QTest::addColumn<bool>("small");
+
+    QTest::newRow("Parvel-III") << "Parvel-III" << true << false << false;
+    QTest::newRow("PARVEL-iii") << "PARVEL-iii" << true << false << false;
+    QTest::newRow("DAT") << "DAT" << false << true << false;
+    QTest::newRow("dat") << "dat" << false << true << false;
+    QTest::newRow("dAt") << "dAt" << false << true << false;
+    QTest::newRow("SMALL") << "SMALL" << false << false << true;
+    QTest::newRow("Small") << "Small" << false << false << true;
+    QTest::newRow("trailing blank") << "DAT " << false << false << false;
+    QTest::newRow("leading blank") << " SMALL" << false << false << false;
+    QTest::newRow("blank for dash") << "Parvel III" << false << false << false;
+    QTest::newRow("empty") << "" << false << false << false;
+}
+
+void TestCatalog::familyPredicates()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, parvelIII);
+    QFETCH(bool, dat);
+    QFETCH(bool, small);
+
+    BaseAppModel app;
+    app.family = family;
+    QCOMPARE(IsParvelIIIFamily(app), parvelIII);
+    QCOMPARE(IsDatFamily(app), dat);
+    QCOMPARE(IsSmallFamily(app), small);
+}
+
+void TestCatalog::noCacheUsesBuiltIn()
+{
+    const QJsonObject builtIn = BuiltInCatalog();
+    QCOMPARE(CatalogFilePath(), QString(":/res/info.json"));
+    QCOMPARE(ReadCatalog(), builtIn);
+    QCOMPARE(CatalogJsonLink(), QUrl(builtIn.value("json_link").toString()));
+    QCOMPARE(CatalogParvelIIILink(), QUrl(builtIn.value("parvelIII_link").toString()));
+    QCOMPARE(CatalogParvelDatLink(), QUrl(builtIn.value("parvel_dat_link").toString()));
+    QVERIFY(!CatalogJsonLink().isEmpty());
+    QCOMPARE(CatalogAppsArray(), builtIn.value("apps").toArray());
+    QCOMPARE(CatalogAvailableApps().size(), ParseAvailableApps(builtIn.value("apps").toArray()).size());
+    QVERIFY(!QFile::exists(CacheFile()));
+}
+
+void TestCatalog::writtenCatalogIsCurrent()
+{
+    WriteCatalog(DownloadedCatalog);
+    QCOMPARE(CatalogFilePath(), CacheFile());
+    QCOMPARE(CacheBytes(), DownloadedCatalog);
+    QCOMPARE(ReadCatalog(), QJsonDocument::fromJson(DownloadedCatalog).object());
+    QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hub/info.json"));
+    QCOMPARE(CatalogParvelIIILink(), QUrl("https://mirror.example/ProductVersions.xml"));
+    QCOMPARE(CatalogParvelDatLink(), QUrl("https://mirror.example/version.json"));
+    const std::vector<AvailableAppModel> apps = CatalogAvailableApps();
+    QCOMPARE(apps.size(), size_t(1));
+    QCOMPARE(apps.front().appName, QString("Балка"));
+
+    // A shorter catalog replaces a longer one completely, and no temporary file stays behind.
+    WriteCatalog(ShortCatalog);
+    QCOMPARE(CacheBytes(), ShortCatalog);
+    QCOMPARE(CatalogJsonLink(), QUrl("https://short.example/info.json"));
+    const QStringList entries = QDir(CacheFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, QStringList{"info.json"});
+}
+
+void TestCatalog::storeDownloadedCatalog_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("catalog") << DownloadedCatalog << true;
+    QTest::newRow("object without catalog keys") << QByteArray(R"({"other": 1})") << true;
+    QTest::newRow("empty reply") << QByteArray() << false;
+    QTest::newRow("error page") << QByteArray("<html><body>502 Bad Gateway</body></html>") << false;
+    QTest::newRow("cut short") << DownloadedCatalog.left(DownloadedCatalog.size() / 2) << false;
+    QTest::newRow("empty object") << QByteArray("{ }") << false;
+    QTest::newRow("array of 1") << QByteArray("[1]") << false;
+    QTest::newRow("array of a catalog") << QByteArray(R"([{"json_link": "https://example.org/info.json"}])") << false;
+}
+
+void TestCatalog::storeDownloadedCatalog()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, stored);
+
+    WriteCatalog(ShortCatalog);
+    QCOMPARE(StoreDownloadedCatalog(body), stored);
+    QCOMPARE(CacheBytes(), stored ? body : ShortCatalog);
+    QCOMPARE(CatalogFilePath(), CacheFile());
+}
+
+void TestCatalog::unusableCacheReadsAsBuiltIn_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    QTest::newRow("truncated to half") << DownloadedCatalog.left(DownloadedCatalog.size() / 2);
+    QTest::newRow("corrupt") << QByteArray("\x00\xff", 2) + QByteArray(R"({"json_link": "https://x.example/"})");
+    QTest::newRow("array") << QByteArray("[1]");
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void TestCatalog::unusableCacheReadsAsBuiltIn()
+{
+    QFETCH(QByteArray, contents);
+
+    PutCacheFile(contents);
+    const QJsonObject builtIn = BuiltInCatalog();
+    QCOMPARE(CatalogFilePath(), QString(":/res/info.json"));
+    QCOMPARE(ReadCatalog(), builtIn);
+    QCOMPARE(CatalogJsonLink(), QUrl(builtIn.value("json_link").toString()));
+    QCOMPARE(CatalogParvelIIILink(), QUrl(builtIn.value("parvelIII_link").toString()));
+    QCOMPARE(CatalogParvelDatLink(), QUrl(builtIn.value("parvel_dat_link").toString()));
+    QCOMPARE(CatalogAppsArray(), builtIn.value("apps").toArray());
+    // Reading repairs nothing by itself; the next usable download replaces the file.
+    QCOMPARE(CacheBytes(), contents);
+    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog));
+    QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hub/info.json"));
+}
+
+void TestCatalog::deletedCacheFallsBack()
+{
+    WriteCatalog(DownloadedCatalog);
+    QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hub/info.json"));
+
+    QVERIFY(QFile::remove(CacheFile()));
+    QCOMPARE(CatalogFilePath(), QString(":/res/info.json"));
+    QCOMPARE(CatalogJsonLink(), QUrl(BuiltInCatalog().value("json_link").toString()));
+    QCOMPARE(ReadCatalog(), BuiltInCatalog());
+}
+
+void TestCatalog::readsCreateFolder()
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+        {"CatalogFilePath", [] { CatalogFilePath(); }},
+        {"ReadCatalog", [] { ReadCatalog(); }},
+        {"CatalogJsonLink", [] { CatalogJsonLink(); }},
+        {"CatalogAvailableApps", [] { CatalogAvailableApps(); }},
+    };
+    for (const auto& [name, read] : readers) {
+        QVERIFY(QDir(CacheFolder()).removeRecursively());
+        QVERIFY(!QDir(CacheFolder()).exists());
+        read();
+        QVERIFY2(QDir(CacheFolder()).exists(), name);
+        QVERIFY2(!QFile::exists(CacheFile()), name);
+    }
+}
+
+void TestCatalog::lazyComputesOnce()
+{
+    int calls = 0;
+    Lazy<QString> lazy([&calls] {
+        ++calls;
+        return QString("value %1").arg(calls);
+    });
+    QCOMPARE(calls, 0);
+    const QString* first = &lazy.Get();
+    QCOMPARE(*first, QString("value 1"));
+    QCOMPARE(&lazy.Get(), first);
+    QCOMPARE(calls, 1);
+
+    // A producer that throws stores nothing, so the next Get tries again.
+    int attempts = 0;
+    Lazy<int> flaky([&attempts] {
+        if (++attempts == 1)
+            throw std::runtime_error("not yet");
+        return 42;
+    });
+    QVERIFY_EXCEPTION_THROWN(flaky.Get(), std::runtime_error);
+    QCOMPARE(flaky.Get(), 42);
+    QCOMPARE(attempts, 2);
+}
+
+void TestCatalog::catalogKeepsDerivedValues()
+{
+    Catalog catalog;
+    // Nothing is derived before the document arrives.
+    catalog.SetJson(ObjectOf(R"({
+        "header": "Первый",
+        "families": [{"family": "DAT", "reg_exe_path": "first"}],
+        "installed_categories": [{"name": "Все", "is_all": true}, {"name": "Список", "apps": ["a"]}],
+        "available_categories": [{"name": "Новинки", "apps": ["n"]}]})"));
+
+    const FamilySet* families = &catalog.Families();
+    const CategoryFilterBase<LocalAppModel>* installedAll = catalog.InstalledFilters().at(0).get();
+    const CategoryFilterBase<AvailableAppModel>* available = catalog.AvailableFilters().at(0).get();
+    QCOMPARE(families->size(), size_t(1));
+    QCOMPARE(families->begin()->regExePath, QString("first"));
+    QCOMPARE(&catalog.Families(), families);
+
+    catalog.SetJson(ObjectOf(R"({
+        "header": "Второй",
+        "families": [{"family": "SMALL", "reg_exe_path": "second"}],
+        "installed_categories": [{"name": "Избранное", "is_favorite": true}],
+        "available_categories": []})"));
+
+    QCOMPARE(&catalog.Families(), families);
+    QCOMPARE(catalog.Families().size(), size_t(1));
+    QCOMPARE(catalog.Families().begin()->family, QString("DAT"));
+    QCOMPARE(catalog.InstalledFilters().size(), size_t(2));
+    QCOMPARE(catalog.InstalledFilters().at(0).get(), installedAll);
+    QCOMPARE(installedAll->Name(), QString("Все"));
+    QCOMPARE(catalog.InstalledFilters().at(1)->Name(), QString("Список"));
+    QCOMPARE(catalog.AvailableFilters().size(), size_t(1));
+    QCOMPARE(catalog.AvailableFilters().at(0).get(), available);
+    QVERIFY(available->Accept(AvailableApp("n")));
+    // Texts are derived afresh from the current document.
+    QCOMPARE(catalog.Header(), QString("Второй"));
+}
+
+void TestCatalog::catalogTexts()
+{
+    Catalog empty;
+    QVERIFY(empty.Header().isEmpty());
+    QVERIFY(empty.Families().empty());
+    QVERIFY(empty.InstalledFilters().empty());
+    QVERIFY(empty.AvailableFilters().empty());
+    QVERIFY(empty.UrlButtons().empty());
+
+    Catalog catalog;
+    catalog.SetJson(ObjectOf(R"({
+        "header": 5, "sub_header": "Подзаголовок", "copyright": "строка 1\nстрока 2",
+        "url_buttons": [{"name": "Сайт", "url": "https://example.org/"}, "x"],
+        "families": {"family": "DAT"}, "installed_categories": "Все", "available_categories": null})"));
+    QCOMPARE(catalog.Header(), QString());
+    QCOMPARE(catalog.SubHeader(), QString("Подзаголовок"));
+    QCOMPARE(catalog.Copyright(), QString("строка 1\nстрока 2"));
+    const std::vector<UrlButtonData> buttons = catalog.UrlButtons();
+    QCOMPARE(buttons.size(), size_t(1));
+    QCOMPARE(buttons.front().url, QUrl("https://example.org/"));
+    QVERIFY(catalog.Families().empty());
+    QVERIFY(catalog.InstalledFilters().empty());
+    QVERIFY(catalog.AvailableFilters().empty());
+}
+
+void TestCatalog::catalogFromBuiltIn()
+{
+    const QJsonObject builtIn = BuiltInCatalog();
+    Catalog catalog;
+    catalog.SetJson(ReadCatalog());
+
+    QCOMPARE(catalog.Header(), builtIn.value("header").toString());
+    QCOMPARE(catalog.UrlButtons().size(), size_t(builtIn.value("url_buttons").toArray().size()));
+    const auto checkNames = [](const auto& filters, const QJsonArray& categories) {
+        QStringList names;
+        for (const QJsonValue& category : categories) {
+            if (category.isObject())
+                names << category.toObject().value("name").toString();
+        }
+        QStringList filterNames;
+        for (const auto& filter : filters)
+            filterNames << filter->Name();
+        return filterNames == names && !names.isEmpty();
+    };
+    QVERIFY(checkNames(catalog.InstalledFilters(), builtIn.value("installed_categories").toArray()));
+    QVERIFY(checkNames(catalog.AvailableFilters(), builtIn.value("available_categories").toArray()));
+}
+
+void TestCatalog::categoryKinds_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("accepted");
+    QTest::addColumn<QStringList>("rejected");
+
+    const QStringList none;
+    QTest::newRow("all") << QByteArray(R"({"name": "Все", "is_all": true})") << "all" << "Все"
+                         << QStringList{"a", ""} << none;
+    QTest::newRow("all before favourite") << QByteArray(R"({"name": "Все", "is_all": true, "is_favorite": true})")
+                                          << "all" << "Все" << QStringList{"a"} << none;
+    QTest::newRow("all ignores its list") << QByteArray(R"({"name": "Все", "is_all": true, "apps": ["a"]})") << "all"
+                                          << "Все" << QStringList{"a", "b"} << none;
+    QTest::newRow("favourite") << QByteArray(R"({"name": "Избранное", "is_all": false, "is_favorite": true,
+        "apps": ["a"]})") << "favorite" << "Избранное" << none << QStringList{"a"};
+    QTest::newRow("list") << QByteArray(R"({"name": "Расчёты", "apps": ["frame", "beam", 5]})") << "list" << "Расчёты"
+                          << QStringList{"frame", "beam", ""} << QStringList{"Frame", "beam ", "slab"};
+    QTest::newRow("apps true") << QByteArray(R"({"name": "Новинки", "apps": true})") << "list" << "Новинки" << none
+                               << QStringList{"a", ""};
+    QTest::newRow("apps missing") << QByteArray(R"({"name": "Пусто"})") << "list" << "Пусто" << none
+                                  << QStringList{"a", ""};
+    QTest::newRow("apps as a string") << QByteArray(R"({"name": "Строка", "apps": "a"})") << "list" << "Строка" << none
+                                      << QStringList{"a"};
+    QTest::newRow("flags as strings") << QByteArray(R"({"name": "Текст", "is_all": "true", "is_favorite": 1,
+        "apps": ["a"]})") << "list" << "Текст" << QStringList{"a"} << QStringList{"b"};
+    QTest::newRow("name mistyped") << QByteArray(R"({"name": 3, "is_all": true})") << "all" << "" << QStringList{"a"}
+                                   << none;
+}
+
+void TestCatalog::categoryKinds()
+{
+    QFETCH(QByteArray, category);
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QStringList, accepted);
+    QFETCH(QStringList, rejected);
+
+    const QJsonObject object = ObjectOf(category);
+    CheckCategory<LocalAppModel>(object, kind, name, accepted, rejected);
+    if (QTest::currentTestFailed())
+        return;
+    CheckCategory<AvailableAppModel>(object, kind, name, accepted, rejected);
+}
+
+void TestCatalog::categoriesSkipNonObjects()
+{
+    Catalog catalog;
+    catalog.SetJson(ObjectOf(R"({
+        "installed_categories": [{"name": "Первая", "apps": ["a"]}, "Вторая", 5, null, {"name": "Избранное", "is_favorite": true}],
+        "available_categories": [[], {"name": "Все", "is_all": true}]})"));
+
+    const auto& installed = catalog.InstalledFilters();
+    QCOMPARE(installed.size(), size_t(2));
+    QCOMPARE(installed.at(0)->Name(), QString("Первая"));
+    QVERIFY(dynamic_cast<const ListCategoryFilter<LocalAppModel>*>(installed.at(0).get()));
+    QCOMPARE(installed.at(1)->Name(), QString("Избранное"));
+    QVERIFY(dynamic_cast<const FavoriteCategoryFilter<LocalAppModel>*>(installed.at(1).get()));
+
+    const auto& available = catalog.AvailableFilters();
+    QCOMPARE(available.size(), size_t(1));
+    QVERIFY(dynamic_cast<const TrueCategoryFilter<AvailableAppModel>*>(available.at(0).get()));
+}
+
+void TestCatalog::filterAccept()
+{
+    const ListCategoryFilter<LocalAppModel> list({"frame", "beam"}, "Список");
+    QVERIFY(list.Accept(LocalApp("frame")));
+    QVERIFY(!list.Accept(LocalApp("FRAME")));
+    QVERIFY(!list.Accept(LocalApp(" frame")));
+    QVERIFY(!list.Accept(LocalApp("fram")));
+
+    const ListCategoryFilter<AvailableAppModel> availableList({"beam"}, "Список");
+    QVERIFY(availableList.Accept(AvailableApp("beam")));
+    QVERIFY(!availableList.Accept(AvailableApp("Beam")));
+
+    const ListCategoryFilter<LocalAppModel> emptyList({}, "Пусто");
+    QVERIFY(!emptyList.Accept(LocalApp("frame")));
+    QVERIFY(!emptyList.Accept(LocalApp("")));
+
+    // The favourite mark is asked each time, not remembered by the filter.
+    const FavoriteCategoryFilter<LocalAppModel> favorite("Избранное");
+    LocalAppModel app = LocalApp("frame");
+    QVERIFY(!favorite.Accept(app));
+    app.isFavorite = true;
+    QVERIFY(favorite.Accept(app));
+    app.isFavorite = false;
+    QVERIFY(!favorite.Accept(app));
+
+    const FavoriteCategoryFilter<AvailableAppModel> availableFavorite("Избранное");
+    QVERIFY(!availableFavorite.Accept(AvailableApp("frame")));
+    QVERIFY(!availableFavorite.Accept(AvailableApp("")));
+
+    const TrueCategoryFilter<LocalAppModel> all("Все");
+    QVERIFY(all.Accept(LocalApp("")));
+    QVERIFY(all.Accept(LocalApp("anything", true)));
+    QCOMPARE(all.Name(), QString("Все"));
+}
+
+void TestCatalog::listFilterSetIds()
+{
+    std::set<QString> ids{"frame"};
+    ListCategoryFilter<LocalAppModel> filter(std::move(ids), "Связанные");
+    QVERIFY(filter.Accept(LocalApp("frame")));
+
+    filter.SetIds({"graph", "report"});
+    QVERIFY(!filter.Accept(LocalApp("frame")));
+    QVERIFY(filter.Accept(LocalApp("graph")));
+    QVERIFY(filter.Accept(LocalApp("report")));
+
+    // Moved into a handler, the filter keeps its caption and ids.
+    const ListCategoryFilter<LocalAppModel> moved(std::move(filter));
+    QCOMPARE(moved.Name(), QString("Связанные"));
+    QVERIFY(moved.Accept(LocalApp("graph")));
+
+    filter.SetIds({});
+    QVERIFY(!filter.Accept(LocalApp("graph")));
+    QVERIFY(!filter.Accept(LocalApp("")));
+}
+
+void TestCatalog::filterDeletedThroughBase()
+{
+    QVERIFY(std::has_virtual_destructor<CategoryFilterBase<LocalAppModel>>::value);
+    QVERIFY(std::has_virtual_destructor<CategoryFilterBase<AvailableAppModel>>::value);
+
+    // Under the sanitizer build an incomplete destruction shows up as a leak or a size mismatch.
+    std::set<QString> ids;
+    for (int i = 0; i < 100; ++i)
+        ids.insert(QString("module-%1").arg(i).repeated(8));
+    std::unique_ptr<CategoryFilterBase<LocalAppModel>> filter =
+        std::make_unique<ListCategoryFilter<LocalAppModel>>(std::move(ids), QString("Список").repeated(50));
+    QVERIFY(filter->Accept(LocalApp(QString("module-7").repeated(8))));
+    filter.reset();
+
+    std::unique_ptr<CategoryFilterBase<AvailableAppModel>> available =
+        ParseCategoryFilter<AvailableAppModel>(ObjectOf(R"({"name": "Список", "apps": ["a", "b"]})"));
+    available.reset();
+    QVERIFY(!filter && !available);
+}
+
+PARVEL_TEST_MAIN(TestCatalog)
+#include "test_catalog.moc"
