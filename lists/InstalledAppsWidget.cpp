@@ -1,0 +1,49 @@
+#include "lists/InstalledAppsWidget.h"
+
+#include <QProcess>
+#include <QUrl>
+
+InstalledAppsWidget::InstalledAppsWidget(std::vector<LocalAppModel>&& apps, QWidget* parent)
+    : QListView(parent)
+    , proxy(new AppCategoryFilterModel<LocalAppModel, InstalledAppsModel>(this))
+{
+    proxy->setSourceModel(new InstalledAppsModel(std::move(apps), this));
+    proxy->sort(0, Qt::AscendingOrder);
+    setModel(proxy);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QListView::doubleClicked, this, &InstalledAppsWidget::LaunchApp, Qt::DirectConnection);
+}
+
+InstalledAppsWidget::~InstalledAppsWidget() = default;
+
+const std::vector<LocalAppModel>& InstalledAppsWidget::Apps() const
+{
+    return AppsModel()->Apps();
+}
+
+const LocalAppModel& InstalledAppsWidget::AppAt(const QModelIndex& index) const
+{
+    return Apps()[static_cast<size_t>(proxy->mapToSource(index).row())];
+}
+
+void InstalledAppsWidget::SetApps(std::vector<LocalAppModel>&& apps)
+{
+    AppsModel()->SetApps(std::move(apps));
+}
+
+void InstalledAppsWidget::SetFilter(const CategoryFilterBase<LocalAppModel>* filter)
+{
+    proxy->SetFilter(filter);
+}
+
+InstalledAppsModel* InstalledAppsWidget::AppsModel() const
+{
+    return static_cast<InstalledAppsModel*>(proxy->sourceModel());
+}
+
+// The module runs on its own; a start that fails stays silent.
+void InstalledAppsWidget::LaunchApp(const QModelIndex& index)
+{
+    const QUrl executable = proxy->data(index, UrlRole).toUrl();
+    QProcess::startDetached(executable.toString(QUrl::PreferLocalFile), {});
+}

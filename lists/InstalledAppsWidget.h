@@ -1,0 +1,33 @@
+#pragma once
+
+#include "lists/AppCategoryFilterModel.h"
+#include "lists/CategoryFilters.h"
+#include "lists/ListModels.h"
+
+#include <QListView>
+
+#include <vector>
+
+// The list of installed modules, sorted by name and filtered by a category; a double-click
+// starts the module.
+class InstalledAppsWidget : public QListView
+{
+    Q_OBJECT
+
+public:
+    InstalledAppsWidget(std::vector<LocalAppModel>&& apps, QWidget* parent);
+    ~InstalledAppsWidget() override;
+
+    // In model order, not in the order shown.
+    const std::vector<LocalAppModel>& Apps() const;
+    // The record shown at an index of this view.
+    const LocalAppModel& AppAt(const QModelIndex& index) const;
+    void SetApps(std::vector<LocalAppModel>&& apps);
+    void SetFilter(const CategoryFilterBase<LocalAppModel>* filter);
+
+private:
+    InstalledAppsModel* AppsModel() const;
+    void LaunchApp(const QModelIndex& index);
+
+    AppCategoryFilterModel<LocalAppModel, InstalledAppsModel>* proxy;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Draws a favourite star at the right end of each row and toggles the row's favourite flag
+// when the star is clicked.
+class StarDelegate : public QStyledItemDelegate
+{
+public:
+    explicit StarDelegate(QObject* parent);
+    ~StarDelegate() override;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};
