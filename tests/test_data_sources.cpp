@@ -1,0 +1,178 @@
+#include "support/HttpTestServer.h"
+#include "support/TestEnvironment.h"
+#include "updates/AppsDataSource.h"
+
+#include <QFile>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+class TestDataSources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileUnreadable_data();
+    void fileUnreadable();
+    void fileResource();
+    void webBody_data();
+    void webBody();
+    void webFailure_data();
+    void webFailure();
+    void webTwoRequests();
+    void webStalled();
+    void webLateAnswerWithinLimit();
+
+private:
+    static bool RepliesReleased(const WebDataSource& source) { return source.findChildren<QNetworkReply*>().isEmpty(); }
+};
+
+void TestDataSources::fileUnreadable_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << false;
+    QTest::newRow("empty") << true;
+}
+
+void TestDataSources::fileUnreadable()
+{
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("info.json");
+    if (exists)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    FileDataSource source(path);
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
+}
+
+void TestDataSources::fileResource()
+{
+    QFile resource(":/res/info.json");
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    const QByteArray expected = resource.readAll();
+    QVERIFY(!expected.isEmpty());
+
+    FileDataSource source(":/res/info.json");
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), expected);
+}
+
+void TestDataSources::webBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("200") << 200 << QByteArray("{\"x\": {\"version\": \"1.2\"}}");
+    QTest::newRow("404 page") << 404 << QByteArray("<html><body>Not here</body></html>");
+}
+
+void TestDataSources::webBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    HttpTestServer server;
+    server.SetReply("/file", status, body);
+
+    WebDataSource source(server.Url("/file"));
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QVERIFY(spy.isEmpty());
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), body);
+    QCOMPARE(server.RequestCount("/file"), 1);
+    QTRY_VERIFY(RepliesReleased(source));
+}
+
+void TestDataSources::webFailure_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("empty url") << "empty";
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("closed without answer") << "closed";
+}
+
+void TestDataSources::webFailure()
+{
+    QFETCH(QString, target);
+    HttpTestServer server;
+    server.SetClosed("/file");
+    const QUrl url = target == "empty" ? QUrl() : target == "refused" ? HttpTestServer::RefusingUrl("/file") : server.Url("/file");
+
+    WebDataSource source(url);
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QVERIFY(spy.isEmpty());
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
+    QTRY_VERIFY(RepliesReleased(source));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestDataSources::webTwoRequests()
+{
+    HttpTestServer server;
+    server.SetReply("/file", 200, "body");
+
+    WebDataSource source(server.Url("/file"));
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    source.RequestData();
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray("body"));
+    QCOMPARE(spy.at(1).at(0).toByteArray(), QByteArray("body"));
+    QCOMPARE(server.RequestCount("/file"), 2);
+    QTRY_VERIFY(RepliesReleased(source));
+}
+
+void TestDataSources::webStalled()
+{
+    HttpTestServer server;
+    server.SetSilent("/file");
+
+    WebDataSource source(server.Url("/file"));
+    source.SetTransferTimeout(200ms);
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
+    QCOMPARE(server.RequestCount("/file"), 1);
+    QTRY_VERIFY(RepliesReleased(source));
+
+    // A late answer to the abandoned request delivers nothing more.
+    server.SetReply("/file", 200, "late");
+    server.AnswerWaiting("/file");
+    QTest::qWait(100);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestDataSources::webLateAnswerWithinLimit()
+{
+    HttpTestServer server;
+    server.SetSilent("/file");
+
+    WebDataSource source(server.Url("/file"));
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QTRY_COMPARE(server.RequestCount("/file"), 1);
+    QTest::qWait(100);
+    QVERIFY(spy.isEmpty());
+
+    server.SetReply("/file", 200, "slow body");
+    server.AnswerWaiting("/file");
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray("slow body"));
+}
+
+PARVEL_TEST_MAIN(TestDataSources)
+#include "test_data_sources.moc"

@@ -1,0 +1,57 @@
+#include "updates/AppsDataSource.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <utility>
+
+IAppsDataSource::IAppsDataSource(QObject* parent)
+    : QObject(parent)
+{
+}
+
+IAppsDataSource::~IAppsDataSource() = default;
+
+FileDataSource::FileDataSource(QString path, QObject* parent)
+    : IAppsDataSource(parent)
+    , path(std::move(path))
+{
+}
+
+void FileDataSource::RequestData()
+{
+    // A file that cannot be opened reads as no bytes.
+    QFile file(path);
+    emit DataReceived(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
+WebDataSource::WebDataSource(QUrl url, QObject* parent)
+    : IAppsDataSource(parent)
+    , manager(new QNetworkAccessManager(this))
+    , url(std::move(url))
+{
+    connect(
+        manager, &QNetworkAccessManager::finished, manager,
+        [this](QNetworkReply* reply) {
+            // Whatever body a finished reply carries is the data, error pages included. A transfer
+            // cancelled by the time limit delivers nothing, even if part of a body had arrived.
+            const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
+            emit DataReceived(cancelled ? QByteArray() : reply->readAll());
+            reply->deleteLater();
+        },
+        Qt::DirectConnection);
+}
+
+void WebDataSource::SetTransferTimeout(std::chrono::milliseconds timeout)
+{
+    transferTimeout = timeout;
+}
+
+void WebDataSource::RequestData()
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
+    manager->get(request);
+}

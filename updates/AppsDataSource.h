@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+// Delivers the whole content of one resource as a single byte array. An empty array is the only
+// failure indication a source gives.
+class IAppsDataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit IAppsDataSource(QObject* parent = nullptr);
+    ~IAppsDataSource() override;
+
+    // Starts one delivery; DataReceived follows once per delivery.
+    virtual void RequestData() = 0;
+
+signals:
+    void DataReceived(const QByteArray& byteArray);
+};
+
+// Reads a file (Qt resource paths work too) synchronously: the delivery happens inside RequestData().
+class FileDataSource : public IAppsDataSource
+{
+public:
+    explicit FileDataSource(QString path, QObject* parent = nullptr);
+
+    void RequestData() override;
+
+private:
+    QString path;
+};
+
+// Fetches a URL with one HTTP GET per request; the deliveries come later from the event loop, in the
+// order the replies finish.
+class WebDataSource : public IAppsDataSource
+{
+public:
+    // A transfer that makes no progress for this long is given up and delivers an empty array.
+    static constexpr std::chrono::milliseconds DefaultTransferTimeout{30000};
+
+    explicit WebDataSource(QUrl url, QObject* parent = nullptr);
+
+    void SetTransferTimeout(std::chrono::milliseconds timeout);
+    void RequestData() override;
+
+private:
+    QNetworkAccessManager* manager;
+    QUrl url;
+    std::chrono::milliseconds transferTimeout = DefaultTransferTimeout;
+};
