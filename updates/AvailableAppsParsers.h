@@ -1,0 +1,44 @@
+#pragma once
+
+#include "catalog/AppModels.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+// Turns the bytes of one delivery into available-module records. Input that cannot be read gives
+// an empty list; names, families, tooltips and pages always come from the catalog.
+class IAvailableAppsParser
+{
+public:
+    virtual ~IAvailableAppsParser() = default;
+    virtual std::vector<AvailableAppModel> Parse(const QByteArray& bytes) = 0;
+};
+
+// The catalog's own format: the records of its "apps" array.
+class DefaultAppsJsonParser : public IAvailableAppsParser
+{
+public:
+    std::vector<AvailableAppModel> Parse(const QByteArray& bytes) override;
+};
+
+// The product-version XML file: one version for every catalogued "Parvel-III" module, taken from
+// the catalog current at each call.
+class ParvelIIIAppsXmlParser : public IAvailableAppsParser
+{
+public:
+    std::vector<AvailableAppModel> Parse(const QByteArray& bytes) override;
+};
+
+// The version JSON file: one version per module id, matched against the catalog as it was when the
+// parser was made.
+class ParvelDatAppsJsonParser : public IAvailableAppsParser
+{
+public:
+    ParvelDatAppsJsonParser();
+
+    std::vector<AvailableAppModel> Parse(const QByteArray& bytes) override;
+
+private:
+    AvailableAppSet catalogApps;
+};
