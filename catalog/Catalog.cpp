@@ -1,6 +1,7 @@
 #include "catalog/Catalog.h"
 
 #include "catalog/CategoryParsing.h"
+#include "installed/LocalAppLookup.h"
 
 #include <QJsonArray>
 
@@ -33,15 +34,14 @@ const CategoryFilterList<AvailableAppModel>& Catalog::AvailableFilters() const
 
 std::vector<LocalAppModel> Catalog::InstalledApps() const
 {
-    // Resolved against the machine registry once the installed-module lookup is wired in.
-    Families();
-    return {};
+    const FamilySet& known = Families();
+    return ParseLocalApps(json.value("apps").toArray(), known);
 }
 
 std::vector<LocalAppModel> Catalog::AdditionalApps() const
 {
-    Families();
-    return {};
+    const FamilySet& known = Families();
+    return ParseLocalApps(json.value("additional_apps").toArray(), known);
 }
 
 QString Catalog::Header() const

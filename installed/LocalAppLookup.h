@@ -1,0 +1,26 @@
+#pragma once
+
+#include "catalog/AppModels.h"
+
+#include <QIcon>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Resolves catalogued modules against the machine registry and the file system.
+
+QIcon FileIcon(const QString& path);
+// The registry key, below HKEY_LOCAL_MACHINE, that holds the module's "Version" value.
+QString VersionKeyPath(const QJsonObject& app, const FamilyData& family);
+QString ReadInstalledVersion(const QJsonObject& app, const FamilyData& family);
+// The executable inside the installation directory that the registry names; empty when the
+// registry names none, or when "exe_name" is absolute or leads out of that directory.
+QString ExecutablePath(const QJsonObject& app, const FamilyData& family);
+bool HasLocalAppKeys(const QJsonObject& app);
+// The installed module, when its family is known and its executable is an existing file.
+std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const FamilySet& families);
+// The installed modules of a catalog array, in its order.
+std::vector<LocalAppModel> ParseLocalApps(const QJsonArray& apps, const FamilySet& families);
