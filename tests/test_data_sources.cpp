@@ -106,7 +106,9 @@ void TestDataSources::webFailure()
     QFETCH(QString, target);
     HttpTestServer server;
     server.SetClosed("/file");
-    const QUrl url = target == "empty" ? QUrl() : target == "refused" ? HttpTestServer::RefusingUrl("/file") : server.Url("/file");
+    const QUrl url = target == "empty"     ? QUrl()
+                     : target == "refused" ? HttpTestServer::RefusingUrl("/file")
+                                           : server.Url("/file");
 
     WebDataSource source(url);
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);

@@ -102,12 +102,15 @@ void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
     switch (route.behaviour)
     {
     case Behaviour::Reply:
-        socket->write("HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n"
-                      + "Content-Type: " + route.contentType + "\r\n"
-                      + "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n"
-                      + "Connection: close\r\n\r\n" + route.body);
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n";
+        head += "Content-Type: " + route.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        socket->write(head + route.body);
         socket->disconnectFromHost();
         break;
+    }
     case Behaviour::Close:
         socket->disconnectFromHost();
         break;
