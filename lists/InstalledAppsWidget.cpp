@@ -11,7 +11,7 @@ InstalledAppsWidget::InstalledAppsWidget(std::vector<LocalAppModel>&& apps, QWid
     proxy->sort(0, Qt::AscendingOrder);
     setModel(proxy);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QListView::doubleClicked, this, &InstalledAppsWidget::LaunchApp, Qt::DirectConnection);
+    connect(this, &QListView::doubleClicked, this, &InstalledAppsWidget::OnAppDoubleClicked, Qt::DirectConnection);
 }
 
 InstalledAppsWidget::~InstalledAppsWidget() = default;
@@ -42,7 +42,7 @@ InstalledAppsModel* InstalledAppsWidget::AppsModel() const
 }
 
 // The module runs on its own; a start that fails stays silent.
-void InstalledAppsWidget::LaunchApp(const QModelIndex& index)
+void InstalledAppsWidget::OnAppDoubleClicked(const QModelIndex& index)
 {
     const QUrl executable = proxy->data(index, UrlRole).toUrl();
     QProcess::startDetached(executable.toString(QUrl::PreferLocalFile), {});

@@ -27,7 +27,7 @@ public:
 
 private:
     InstalledAppsModel* AppsModel() const;
-    void LaunchApp(const QModelIndex& index);
+    void OnAppDoubleClicked(const QModelIndex& index);
 
     AppCategoryFilterModel<LocalAppModel, InstalledAppsModel>* proxy;
 };

@@ -43,7 +43,8 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 bool StarDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                const QModelIndex& index)
 {
-    const bool togglingEvent = event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
+    const bool togglingEvent =
+        event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
     if (togglingEvent && StarHitRect(option.rect).contains(static_cast<QMouseEvent*>(event)->pos())) {
         model->setData(index, !index.data(FavoriteRole).toBool(), FavoriteRole);
         return true;

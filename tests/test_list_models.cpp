@@ -1,10 +1,16 @@
+#include "support/FakeAppsProvider.h"
 #include "support/TestEnvironment.h"
 
+#include "catalog/CatalogStorage.h"
 #include "lists/AppCategoryFilterModel.h"
+#include "lists/AvailableAppsWidget.h"
 #include "lists/ListModels.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -20,6 +26,18 @@ LocalAppModel Installed(const QString& id, const QString& name, const QString& v
     app.tooltip = "Подсказка " + id;
     app.exeUrl = QUrl::fromLocalFile("/opt/parvel/" + id + "/run");
     app.version = ParseVersion(version);
+    return app;
+}
+
+AvailableAppModel Available(const QString& id, const QString& name, const QString& version)
+{
+    AvailableAppModel app;
+    app.appId = id;
+    app.appName = name;
+    app.family = "Parvel-III";
+    app.tooltip = "Подсказка " + id;
+    app.url = QUrl("https://parvel-dalvex.example/" + id);
+    app.availableVersion = ParseVersion(version);
     return app;
 }
 
@@ -64,8 +82,9 @@ class ListModelsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void installedRoles_data();
-    void installedRoles();
+    void initTestCase();
+    void roles_data();
+    void roles();
     void decorationOnlyForRealIcons();
     void setData_data();
     void setData();
@@ -80,38 +99,97 @@ private slots:
     void ignoresOtherModelClasses();
 };
 
-void ListModelsTest::installedRoles_data()
+void ListModelsTest::initTestCase()
 {
+    QCoreApplication::setOrganizationName("Parvel-Dalvex");
+    QCoreApplication::setApplicationName("ListModelsTest");
+    // No catalog module joins the reported ones.
+    WriteCatalog(QJsonDocument(QJsonObject{{"apps", QJsonArray()}}).toJson());
+}
+
+void ListModelsTest::roles_data()
+{
+    QTest::addColumn<bool>("available");
     QTest::addColumn<QString>("version");
+    // Installed modules as "id=version", for the grey marking of the available list.
+    QTest::addColumn<QStringList>("installed");
     QTest::addColumn<int>("role");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("display, three numbers") << "3.00.3428" << int(Qt::DisplayRole) << QVariant("Альфа [3.0.3428]");
-    QTest::newRow("display, four numbers") << "1.2.3.4" << int(Qt::DisplayRole) << QVariant("Альфа [1.2.3.0004]");
-    QTest::newRow("display, major 0 of four") << "0.1.2.3" << int(Qt::DisplayRole) << QVariant("Альфа [1.2.0003]");
-    QTest::newRow("display, date") << "24.0512" << int(Qt::DisplayRole) << QVariant("Альфа [2024.5.0012]");
-    QTest::newRow("display, two numbers") << "5.7" << int(Qt::DisplayRole) << QVariant("Альфа");
-    QTest::newRow("display, no version") << "" << int(Qt::DisplayRole) << QVariant("Альфа");
-    QTest::newRow("tooltip") << "5.7" << int(Qt::ToolTipRole) << QVariant("Подсказка alpha");
-    QTest::newRow("url is the executable")
-        << "5.7" << int(UrlRole) << QVariant(QUrl::fromLocalFile("/opt/parvel/alpha/run"));
-    QTest::newRow("name without version") << "1.2.3.4" << int(NameRole) << QVariant("Альфа");
-    QTest::newRow("favourite") << "" << int(FavoriteRole) << QVariant(false);
-    QTest::newRow("no foreground") << "" << int(Qt::ForegroundRole) << QVariant();
-    QTest::newRow("no edit text") << "1.2.3.4" << int(Qt::EditRole) << QVariant();
-    QTest::newRow("no status tip") << "" << int(Qt::StatusTipRole) << QVariant();
-    QTest::newRow("user role") << "" << int(Qt::UserRole) << QVariant();
-    QTest::newRow("after the name role") << "" << int(NameRole + 1) << QVariant();
+    const int display = Qt::DisplayRole;
+    const int foreground = Qt::ForegroundRole;
+    const QVariant grey = QColor(130, 130, 130, 150);
+    const QStringList none;
+
+    for (const bool available : {false, true}) {
+        const char* kind = available ? "available" : "installed";
+        const auto row = [kind](const char* name) -> QTestData& { return QTest::addRow("%s: %s", kind, name); };
+        row("display, three numbers") << available << "3.00.3428" << none << display << QVariant("Альфа [3.0.3428]");
+        row("display, four numbers") << available << "1.2.3.4" << none << display << QVariant("Альфа [1.2.3.0004]");
+        row("display, major 0 of four") << available << "0.1.2.3" << none << display << QVariant("Альфа [1.2.0003]");
+        row("display, date") << available << "24.0512" << none << display << QVariant("Альфа [2024.5.0012]");
+        row("display, two numbers") << available << "5.7" << none << display << QVariant("Альфа");
+        row("display, no version") << available << "" << none << display << QVariant("Альфа");
+        row("tooltip") << available << "5.7" << none << int(Qt::ToolTipRole) << QVariant("Подсказка alpha");
+        row("name without version") << available << "1.2.3.4" << none << int(NameRole) << QVariant("Альфа");
+        row("no edit text") << available << "1.2.3.4" << none << int(Qt::EditRole) << QVariant();
+        row("no status tip") << available << "" << none << int(Qt::StatusTipRole) << QVariant();
+        row("user role") << available << "" << none << int(Qt::UserRole) << QVariant();
+        row("after the name role") << available << "" << none << int(NameRole + 1) << QVariant();
+    }
+
+    QTest::newRow("installed: url is the executable")
+        << false << "5.7" << none << int(UrlRole) << QVariant(QUrl::fromLocalFile("/opt/parvel/alpha/run"));
+    QTest::newRow("installed: favourite") << false << "" << none << int(FavoriteRole) << QVariant(false);
+    QTest::newRow("installed: no foreground")
+        << false << "1.2.3.4" << QStringList({"alpha=9.9.9.9"}) << foreground << QVariant();
+
+    QTest::newRow("available: url is the web page")
+        << true << "5.7" << none << int(UrlRole) << QVariant(QUrl("https://parvel-dalvex.example/alpha"));
+    QTest::newRow("available: no favourite") << true << "" << none << int(FavoriteRole) << QVariant();
+    QTest::newRow("available: no decoration") << true << "" << none << int(Qt::DecorationRole) << QVariant();
+    QTest::newRow("available: not installed")
+        << true << "3.00.3428" << QStringList({"beta=9.9.9.9", "ALPHA=9.9.9.9"}) << foreground << QVariant();
+    QTest::newRow("available: older installed")
+        << true << "3.05.444" << QStringList({"alpha=3.00.3428"}) << foreground << QVariant();
+    QTest::newRow("available: same installed")
+        << true << "3.00.3428" << QStringList({"alpha=3.0.3428"}) << foreground << grey;
+    QTest::newRow("available: newer installed")
+        << true << "3.00.3428" << QStringList({"alpha=1.0.0.0"}) << foreground << grey;
+    QTest::newRow("available: first of two installed is newer")
+        << true << "3.05.444" << QStringList({"alpha=3.06.1", "alpha=3.00.1"}) << foreground << grey;
+    QTest::newRow("available: first of two installed is older")
+        << true << "3.05.444" << QStringList({"alpha=3.00.1", "alpha=3.06.1"}) << foreground << QVariant();
+    QTest::newRow("available: both invalid and equal")
+        << true << "5.7" << QStringList({"alpha=5.7"}) << foreground << grey;
+    QTest::newRow("available: installed lacks positions")
+        << true << "5.7.0.0" << QStringList({"alpha=5.7"}) << foreground << QVariant();
 }
 
-void ListModelsTest::installedRoles()
+void ListModelsTest::roles()
 {
+    QFETCH(bool, available);
     QFETCH(QString, version);
+    QFETCH(QStringList, installed);
     QFETCH(int, role);
     QFETCH(QVariant, expected);
 
-    InstalledAppsModel model({Installed("alpha", "Альфа", version)}, nullptr);
-    const QVariant actual = model.data(model.index(0, 0), role);
+    std::vector<LocalAppModel> installedApps;
+    for (const QString& entry : installed)
+        installedApps.push_back(Installed(entry.section('=', 0, 0), "Установленный", entry.section('=', 1)));
+
+    QVariant actual;
+    if (available) {
+        auto provider = std::make_unique<FakeAppsProvider>();
+        FakeAppsProvider& reports = *provider;
+        AvailableAppsWidget widget(std::move(provider), &installedApps, nullptr);
+        reports.Report(std::vector<AvailableAppModel>{Available("alpha", "Альфа", version)});
+        QCOMPARE(widget.model()->rowCount(), 1);
+        actual = widget.model()->index(0, 0).data(role);
+    } else {
+        InstalledAppsModel model({Installed("alpha", "Альфа", version)}, nullptr);
+        actual = model.index(0, 0).data(role);
+    }
     QCOMPARE(actual.userType(), expected.userType());
     QCOMPARE(actual, expected);
 }
@@ -200,6 +278,17 @@ void ListModelsTest::passesModelTester()
     list.model.SetApps({Installed("d", "Дельта"), Installed("a", "Alpha")});
     list.proxy.SetFilter(nullptr);
     list.model.SetApps({});
+
+    const std::vector<LocalAppModel> installed = {Installed("a", "A", "1.2.3.4")};
+    auto provider = std::make_unique<FakeAppsProvider>();
+    FakeAppsProvider& reports = *provider;
+    AvailableAppsWidget widget(std::move(provider), &installed, nullptr);
+    auto* availableProxy = static_cast<QSortFilterProxyModel*>(widget.model());
+    QAbstractItemModelTester availableTester(availableProxy->sourceModel(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester availableProxyTester(availableProxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    reports.Report(std::vector<AvailableAppModel>{Available("b", "B", "1.2.3.4"), Available("a", "A", "1.2.3.4")});
+    reports.Report(std::vector<AvailableAppModel>{});
 }
 
 void ListModelsTest::sortsByCodeUnits()

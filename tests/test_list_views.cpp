@@ -1,11 +1,20 @@
+#include "support/FakeAppsProvider.h"
 #include "support/TestEnvironment.h"
 
+#include "catalog/CatalogStorage.h"
+#include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
 #include "lists/StarDelegate.h"
+#include "lists/UrlPushButton.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -20,6 +29,95 @@ LocalAppModel Installed(const QString& id, const QString& name, const QUrl& exeU
     app.exeUrl = exeUrl;
     return app;
 }
+
+// "id|family|version" as an available record named after its id.
+AvailableAppModel Available(const QString& entry)
+{
+    AvailableAppModel app;
+    app.appId = entry.section('|', 0, 0);
+    app.appName = app.appId;
+    app.family = entry.section('|', 1, 1);
+    app.tooltip = app.appId;
+    app.url = QUrl("https://parvel-dalvex.example/" + app.appId);
+    app.availableVersion = ParseVersion(entry.section('|', 2, 2));
+    return app;
+}
+
+std::vector<AvailableAppModel> AvailableApps(const QStringList& entries)
+{
+    std::vector<AvailableAppModel> apps;
+    for (const QString& entry : entries)
+        apps.push_back(Available(entry));
+    return apps;
+}
+
+// Stores a catalog whose "apps" are these "id|family|version" entries.
+void WriteCatalogApps(const QStringList& entries)
+{
+    QJsonArray apps;
+    for (const QString& entry : entries) {
+        const AvailableAppModel app = Available(entry);
+        QJsonObject object = BaseAppToJson(app);
+        object.insert("url", app.url.toString());
+        object.insert("available_version", entry.section('|', 2, 2));
+        apps.append(object);
+    }
+    WriteCatalog(QJsonDocument(QJsonObject{{"apps", apps}}).toJson());
+}
+
+// The available list with a provider whose reports the test hands over.
+struct AvailableList
+{
+    explicit AvailableList(const std::vector<LocalAppModel>& installed = {})
+        : AvailableList(std::make_unique<FakeAppsProvider>(), installed)
+    {
+    }
+
+    QStringList Shown() const
+    {
+        QStringList texts;
+        for (int row = 0; row < widget.model()->rowCount(); ++row)
+            texts << widget.model()->index(row, 0).data().toString();
+        return texts;
+    }
+
+    FakeAppsProvider* provider;
+    AvailableAppsWidget widget;
+
+private:
+    AvailableList(std::unique_ptr<FakeAppsProvider> fake, const std::vector<LocalAppModel>& installed)
+        : provider(fake.get())
+        , widget(std::move(fake), &installed, nullptr)
+    {
+    }
+};
+
+// Records what QDesktopServices would have opened, per scheme.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UrlCatcher(const QStringList& schemes)
+        : schemes(schemes)
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+
+private:
+    QStringList schemes;
+};
 
 // The main installed list as the window sets it up: stars on, shown on the offscreen screen.
 struct StarredList
@@ -81,6 +179,17 @@ private slots:
     void doubleClickStartsOnceWithoutArguments();
     void doubleClickOnStarStartsAndTogglesTwice();
     void appAtFollowsSortAndFilter();
+
+    void initTestCase();
+    void mergesReportWithCatalog_data();
+    void mergesReportWithCatalog();
+    void reportWithoutValueKeepsList();
+    void resetKeepsFilterAndOrder();
+    void providerBelongsToWidget();
+    void clickOpensWebPage_data();
+    void clickOpensWebPage();
+    void buttonOpensWebPage_data();
+    void buttonOpensWebPage();
 };
 
 void ListViewsTest::starDrawnAtTopRight_data()
@@ -224,6 +333,164 @@ void ListViewsTest::appAtFollowsSortAndFilter()
     widget.SetApps({});
     QCOMPARE(widget.model()->rowCount(), 0);
     QVERIFY(widget.Apps().empty());
+}
+
+void ListViewsTest::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Parvel-Dalvex");
+    QCoreApplication::setApplicationName("ListViewsTest");
+}
+
+void ListViewsTest::mergesReportWithCatalog_data()
+{
+    QTest::addColumn<QStringList>("catalog");
+    QTest::addColumn<QStringList>("reported");
+    // Display texts in the order shown.
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("DAT reported and catalogued")
+        << QStringList({"dat.a|DAT|1.0.0.1"}) << QStringList({"dat.a|DAT|2.0.0.2"})
+        << QStringList({"dat.a [2.0.0.0002]"});
+    QTest::newRow("DAT only in the catalog")
+        << QStringList({"dat.a|DAT|1.0.0.1", "dat.b|DAT|1.0.0.3"}) << QStringList({"dat.b|DAT|2.0.0.2"})
+        << QStringList({"dat.a [1.0.0.0001]", "dat.b [2.0.0.0002]"});
+    QTest::newRow("SMALL reported too")
+        << QStringList({"small|SMALL|1.0.0.1"}) << QStringList({"small|SMALL|2.0.0.2"})
+        << QStringList({"small [2.0.0.0002]", "small [1.0.0.0001]"});
+    QTest::newRow("other families only when reported")
+        << QStringList({"p3.cat|Parvel-III|1.0.0.1", "p3.rep|Parvel-III|1.0.0.1", "misc|Other|1.0.0.1"})
+        << QStringList({"p3.rep|Parvel-III|2.0.0.2", "extra|Other|2.0.0.3"})
+        << QStringList({"extra [2.0.0.0003]", "p3.rep [2.0.0.0002]"});
+    QTest::newRow("family case ignored")
+        << QStringList({"d1|dat|1.0.0.1", "d2|Dat|1.0.0.1", "d3|DAT|1.0.0.1", "s|sMaLl|1.0.0.1"})
+        << QStringList({"d2|DAT|2.0.0.2", "d3|dAt|3.0.0.3"})
+        << QStringList({"d1 [1.0.0.0001]", "d2 [2.0.0.0002]", "d3 [3.0.0.0003]", "s [1.0.0.0001]"});
+    QTest::newRow("ids exact")
+        << QStringList({"dat.case|DAT|1.0.0.1"}) << QStringList({"DAT.Case|DAT|2.0.0.2"})
+        << QStringList({"DAT.Case [2.0.0.0002]", "dat.case [1.0.0.0001]"});
+    QTest::newRow("reported under another family")
+        << QStringList({"dat.a|DAT|1.0.0.1"}) << QStringList({"dat.a|SMALL|2.0.0.2"})
+        << QStringList({"dat.a [2.0.0.0002]", "dat.a [1.0.0.0001]"});
+    QTest::newRow("unreported catalog duplicates")
+        << QStringList({"dup|DAT|1.0.0.1", "dup|DAT|1.0.0.2"}) << QStringList({"other|Parvel-III|5.7"})
+        << QStringList({"dup [1.0.0.0001]", "dup [1.0.0.0002]", "other"});
+    QTest::newRow("empty report") << QStringList({"dat.a|DAT|1.0.0.1", "p3|Parvel-III|1.0.0.1", "s|SMALL|1.0.0.1"})
+                                  << QStringList() << QStringList({"dat.a [1.0.0.0001]", "s [1.0.0.0001]"});
+}
+
+void ListViewsTest::mergesReportWithCatalog()
+{
+    QFETCH(QStringList, catalog);
+    QFETCH(QStringList, reported);
+    QFETCH(QStringList, shown);
+
+    WriteCatalogApps(catalog);
+    AvailableList list;
+    QCOMPARE(list.widget.model()->rowCount(), 0);
+    list.provider->Report(AvailableApps(reported));
+    QCOMPARE(list.Shown(), shown);
+}
+
+void ListViewsTest::reportWithoutValueKeepsList()
+{
+    WriteCatalogApps({"s|SMALL|1.0.0.1"});
+    AvailableList list;
+    list.widget.RequestApps();
+    QCOMPARE(list.provider->requests, 1);
+    list.provider->Report(std::nullopt);
+    QCOMPARE(list.widget.model()->rowCount(), 0);
+
+    list.provider->Report(AvailableApps({"b|Parvel-III|1.0.0.2"}));
+    QCOMPARE(list.Shown(), QStringList({"b [1.0.0.0002]", "s [1.0.0.0001]"}));
+    QSignalSpy reset(list.widget.model(), &QAbstractItemModel::modelReset);
+    list.provider->Report(std::nullopt);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(list.Shown(), QStringList({"b [1.0.0.0002]", "s [1.0.0.0001]"}));
+
+    // The catalog is read again at every report.
+    WriteCatalogApps({"t|SMALL|1.0.0.3"});
+    list.provider->Report(AvailableApps({}));
+    QCOMPARE(list.Shown(), QStringList({"t [1.0.0.0003]"}));
+}
+
+void ListViewsTest::resetKeepsFilterAndOrder()
+{
+    WriteCatalogApps({"small|SMALL|1.0.0.1"});
+    AvailableList list;
+    const ListCategoryFilter<AvailableAppModel> some({"Zeta", "alpha", "small", "Beta"}, "Некоторые");
+    list.widget.SetFilter(&some);
+
+    list.provider->Report(AvailableApps({"alpha|Parvel-III|1.0.0.1", "Zeta|Parvel-III|1.0.0.1", "gamma|DAT|1.0.0.1"}));
+    QCOMPARE(list.Shown(), QStringList({"Zeta [1.0.0.0001]", "alpha [1.0.0.0001]", "small [1.0.0.0001]"}));
+
+    list.provider->Report(AvailableApps({"Beta|DAT|2.0.0.2", "alpha|Parvel-III|2.0.0.2", "delta|DAT|1.0.0.1"}));
+    QCOMPARE(list.Shown(), QStringList({"Beta [2.0.0.0002]", "alpha [2.0.0.0002]", "small [1.0.0.0001]"}));
+
+    list.widget.SetApps(AvailableApps({"zz|DAT|1.0.0.1", "Zeta|DAT|1.0.0.1"}));
+    QCOMPARE(list.Shown(), QStringList({"Zeta [1.0.0.0001]"}));
+    list.widget.SetFilter(nullptr);
+    QCOMPARE(list.Shown(), QStringList({"Zeta [1.0.0.0001]", "zz [1.0.0.0001]"}));
+}
+
+void ListViewsTest::providerBelongsToWidget()
+{
+    QPointer<FakeAppsProvider> provider;
+    {
+        AvailableList list;
+        provider = list.provider;
+        QCOMPARE(provider->parent(), &list.widget);
+    }
+    QVERIFY(provider.isNull());
+}
+
+void ListViewsTest::clickOpensWebPage_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("https") << QUrl("https://parvel-dalvex.example/module") << true;
+    QTest::newRow("http") << QUrl("http://parvel-dalvex.example/module?x=1") << true;
+    QTest::newRow("upper-case scheme") << QUrl("HTTPS://parvel-dalvex.example/") << true;
+    QTest::newRow("file") << QUrl::fromLocalFile("/usr/bin/xterm") << false;
+    QTest::newRow("custom scheme") << QUrl("parvel:run") << false;
+    QTest::newRow("no scheme") << QUrl("parvel-dalvex.example/module") << false;
+    QTest::newRow("empty") << QUrl() << false;
+}
+
+void ListViewsTest::clickOpensWebPage()
+{
+    QFETCH(QUrl, url);
+    QFETCH(bool, opened);
+
+    UrlCatcher catcher({"http", "https", "file", "parvel"});
+    WriteCatalogApps({});
+    AvailableList list;
+    AvailableAppModel app = Available("a|Parvel-III|1.0.0.1");
+    app.url = url;
+    list.provider->Report(std::vector<AvailableAppModel>{app});
+    list.widget.resize(320, 240);
+    list.widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list.widget));
+
+    const QRect row = list.widget.visualRect(list.widget.model()->index(0, 0));
+    QTest::mouseClick(list.widget.viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(catcher.opened, opened ? QList<QUrl>({url}) : QList<QUrl>());
+}
+
+void ListViewsTest::buttonOpensWebPage_data()
+{
+    clickOpensWebPage_data();
+}
+
+void ListViewsTest::buttonOpensWebPage()
+{
+    QFETCH(QUrl, url);
+    QFETCH(bool, opened);
+
+    UrlCatcher catcher({"http", "https", "file", "parvel"});
+    UrlPushButton button("Сайт", url);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(catcher.opened, opened ? QList<QUrl>({url}) : QList<QUrl>());
 }
 
 PARVEL_TEST_MAIN(ListViewsTest)

@@ -1,0 +1,110 @@
+#include "lists/AvailableAppsWidget.h"
+
+#include "catalog/CatalogStorage.h"
+#include "lists/ListModels.h"
+#include "lists/WebPage.h"
+
+#include <QColor>
+
+#include <map>
+#include <optional>
+#include <set>
+
+// Available modules, grey where the installed copy is at least as new as the offered one.
+class AvailableAppsModel : public BaseListModel<AvailableAppModel>
+{
+public:
+    AvailableAppsModel(std::vector<AvailableAppModel>&& apps, const std::vector<LocalAppModel>& installed,
+                       QObject* parent)
+        : BaseListModel<AvailableAppModel>(std::move(apps), parent)
+    {
+        // The first installed record of an id decides.
+        for (const LocalAppModel& app : installed)
+            installedVersions.emplace(app.appId, app.version);
+    }
+    ~AvailableAppsModel() override = default;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::ForegroundRole)
+            return BaseListModel<AvailableAppModel>::data(index, role);
+        if (!HoldsRow(index))
+            return {};
+        const AvailableAppModel& app = Apps()[static_cast<size_t>(index.row())];
+        const auto installed = installedVersions.find(app.appId);
+        if (installed == installedVersions.end() || installed->second < app.availableVersion)
+            return {};
+        return QColor(130, 130, 130, 150);
+    }
+
+private:
+    std::map<QString, AppVersion> installedVersions;
+};
+
+AvailableAppsWidget::AvailableAppsWidget(std::unique_ptr<IAvailableAppsProvider>&& appsProvider,
+                                         const std::vector<LocalAppModel>* installedApps, QWidget* parent)
+    : QListView(parent)
+    , provider(std::move(appsProvider))
+    , proxy(new AppCategoryFilterModel<AvailableAppModel, AvailableAppsModel>(this))
+{
+    proxy->setSourceModel(new AvailableAppsModel({}, *installedApps, this));
+    proxy->sort(0, Qt::AscendingOrder);
+    setModel(proxy);
+    setCursor(Qt::PointingHandCursor);
+    provider->setParent(this);
+    connect(provider.get(), &IAvailableAppsProvider::OnAppsReceived, this, &AvailableAppsWidget::OnAppsReceived,
+            Qt::DirectConnection);
+    connect(this, &QListView::clicked, this, &AvailableAppsWidget::OnAppClicked, Qt::DirectConnection);
+}
+
+// The provider goes first, through its owner, while the view is still whole.
+AvailableAppsWidget::~AvailableAppsWidget()
+{
+    provider.reset();
+}
+
+void AvailableAppsWidget::RequestApps()
+{
+    provider->RequestApps();
+}
+
+void AvailableAppsWidget::SetFilter(const CategoryFilterBase<AvailableAppModel>* filter)
+{
+    proxy->SetFilter(filter);
+}
+
+void AvailableAppsWidget::SetApps(std::vector<AvailableAppModel>&& apps)
+{
+    AppsModel()->SetApps(std::move(apps));
+}
+
+AvailableAppsModel* AvailableAppsWidget::AppsModel() const
+{
+    return static_cast<AvailableAppsModel*>(proxy->sourceModel());
+}
+
+// Reported DAT modules replace their catalog entries, SMALL modules always come from the
+// catalog, and every other module is listed only when reported.
+void AvailableAppsWidget::OnAppsReceived()
+{
+    std::optional<std::vector<AvailableAppModel>> received = provider->TakeApps();
+    if (!received)
+        return;
+    std::vector<AvailableAppModel> apps = std::move(*received);
+
+    std::set<QString> reportedDatIds;
+    for (const AvailableAppModel& app : apps) {
+        if (IsDatFamily(app))
+            reportedDatIds.insert(app.appId);
+    }
+    for (AvailableAppModel& app : ParseAvailableApps(CatalogAppsArray())) {
+        if (IsSmallFamily(app) || (IsDatFamily(app) && reportedDatIds.count(app.appId) == 0))
+            apps.push_back(std::move(app));
+    }
+    SetApps(std::move(apps));
+}
+
+void AvailableAppsWidget::OnAppClicked(const QModelIndex& index)
+{
+    OpenWebPage(proxy->data(index, UrlRole).toUrl());
+}
