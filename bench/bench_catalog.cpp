@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -107,35 +107,40 @@ size_t LoadCatalog()
     return apps.size() + installed.size() + available.size();
 }
 
+// Processor time of this process in nanoseconds. The machine running the benchmark may be busy with
+// other work; wall-clock time would count the moments this process waits for a processor.
+double CpuNanoseconds()
+{
+    return double(std::clock()) * (1e9 / CLOCKS_PER_SEC);
+}
+
 // Times calls in rounds of equal length. The rounds of all catalog sizes and of both the load and the bare
-// parse are interleaved and the best round counts, so that other work on the machine, which comes and goes,
-// disturbs the figures that are compared with each other alike and as little as possible.
+// parse are interleaved and the best round counts, so that disturbances, which come and go, touch the
+// figures that are compared with each other alike and as little as possible.
 class CallTimer
 {
 public:
     explicit CallTimer(std::function<size_t()> call)
         : call(std::move(call))
     {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = CpuNanoseconds();
         sink = sink + this->call();
-        repeats = std::max<qint64>(3, RoundNanoseconds / std::max<qint64>(timer.nsecsElapsed(), 1));
+        repeats = std::max<qint64>(1, qint64(RoundNanoseconds / std::max(CpuNanoseconds() - start, 1.0)));
     }
 
     void Round()
     {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = CpuNanoseconds();
         for (qint64 i = 0; i < repeats; ++i)
             sink = sink + call();
-        best = std::min(best, double(timer.nsecsElapsed()) / double(repeats));
+        best = std::min(best, (CpuNanoseconds() - start) / double(repeats));
     }
 
     // Nanoseconds of one call in the best round.
     double Best() const { return best; }
 
 private:
-    static constexpr qint64 RoundNanoseconds = 60'000'000;
+    static constexpr double RoundNanoseconds = 60e6;
     std::function<size_t()> call;
     qint64 repeats = 0;
     double best = std::numeric_limits<double>::max();
@@ -194,7 +199,7 @@ int main(int argc, char** argv)
             [bytes = size.bytes] { return size_t(QJsonDocument::fromJson(bytes).object().size()); });
         sizes.push_back(std::move(size));
     }
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < 15; ++round) {
         for (Size& size : sizes) {
             WriteCatalog(size.bytes);
             size.load->Round();
