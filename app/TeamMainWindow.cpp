@@ -1,7 +1,133 @@
 #include "app/TeamMainWindow.h"
 
+#include "catalog/CatalogStorage.h"
+#include "lists/AvailableAppsWidget.h"
+#include "lists/InstalledAppsWidget.h"
+#include "lists/StarDelegate.h"
+#include "updates/AppsDataSource.h"
+#include "updates/AvailableAppsProviders.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+const char* const FontStyleSheet =
+    "QLabel, QPushButton, QListView, QTabBar, QCheckBox, QScrollBar { font-family: \"Calibri\";font-size: 16px;}"
+    "QLabel[listLabel=true] { font-size: 18px;}";
+
+} // namespace
+
 TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
+    LoadSettings();
+    setMinimumHeight(800);
+    setMinimumWidth(1100);
+    if (checkUpdates)
+        RefreshCatalog();
+    else
+        BuildWindow();
+}
+
+TeamMainWindow::~TeamMainWindow()
+{
+    SaveSettings();
+}
+
+void TeamMainWindow::RefreshCatalog()
+{
+    auto* source = new WebDataSource(CatalogJsonLink());
+    connect(source, &IAppsDataSource::DataReceived, source,
+            [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
+    source->RequestData();
+}
+
+void TeamMainWindow::OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes)
+{
+    StoreDownloadedCatalog(bytes);
+    BuildWindow();
+    source->deleteLater();
+}
+
+void TeamMainWindow::BuildWindow()
+{
+    catalog.SetJson(ReadCatalog());
+    CreateAppLists();
+    ApplyStyleSheet();
+    CreateLayout();
+    CreateTrayIcon();
     show();
+}
+
+void TeamMainWindow::CreateAppLists()
+{
+    installedAppsWidget = new InstalledAppsWidget(LoadInstalledApps(), this);
+    installedAppsWidget->setItemDelegate(new StarDelegate(this));
+    additionalAppsWidget = new InstalledAppsWidget(catalog.AdditionalApps(), this);
+    availableAppsWidget = new AvailableAppsWidget(CreateAvailableAppsProvider(), &installedAppsWidget->Apps(), this);
+}
+
+std::vector<LocalAppModel> TeamMainWindow::LoadInstalledApps() const
+{
+    std::vector<LocalAppModel> apps = catalog.InstalledApps();
+    const QStringList stored = QSettings().value("favoriteIds").toStringList();
+    if (stored.isEmpty())
+        return apps;
+    // The stored list is kept sorted, so a binary search finds each id.
+    const std::vector<QString> favoriteIds(stored.begin(), stored.end());
+    for (LocalAppModel& app : apps) {
+        const auto found = std::lower_bound(favoriteIds.begin(), favoriteIds.end(), app.appId);
+        if (found != favoriteIds.end() && *found == app.appId)
+            app.isFavorite = true;
+    }
+    return apps;
+}
+
+void TeamMainWindow::ApplyStyleSheet()
+{
+    QFile file(":/res/styles.qss");
+    file.open(QIODevice::ReadOnly);
+    setStyleSheet(QString::fromUtf8(file.readAll()) + FontStyleSheet);
+}
+
+void TeamMainWindow::OnSelectInstalledFilter(int index)
+{
+    const auto& filters = catalog.InstalledFilters();
+    if (index >= 0 && index < static_cast<int>(filters.size()))
+        installedAppsWidget->SetFilter(filters[index].get());
+}
+
+void TeamMainWindow::OnSelectAvailableFilter(int index)
+{
+    const auto& filters = catalog.AvailableFilters();
+    if (index >= 0 && index < static_cast<int>(filters.size()))
+        availableAppsWidget->SetFilter(filters[index].get());
+}
+
+void TeamMainWindow::OnInstalledSelectionChanged(const QItemSelection& selected, const QItemSelection&)
+{
+    const QModelIndexList indexes = selected.indexes();
+    linkedAppsFilter.SetIds(indexes.isEmpty() ? std::set<QString>() : installedAppsWidget->AppAt(indexes.first()).linkedApps);
+    additionalAppsWidget->SetFilter(&linkedAppsFilter);
+}
+
+void TeamMainWindow::OnCheckUpdatesChanged(int state)
+{
+    checkUpdates = state == Qt::Checked;
+    if (checkUpdates)
+        availableAppsWidget->RequestApps();
+    QSettings().setValue("checkUpdates", checkUpdates);
+}
+
+void TeamMainWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap& picture = background.Scaled(windowHandle(), static_cast<int>(minimumHeight() * ratio), ratio);
+    painter.drawPixmap(0, height() - static_cast<int>(picture.height() / ratio), picture);
+    QMainWindow::paintEvent(event);
 }

@@ -1,10 +1,73 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/BackgroundPicture.h"
+#include "catalog/Catalog.h"
+#include "lists/CategoryFilters.h"
 
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+#include <vector>
+
+class AvailableAppsWidget;
+class InstalledAppsWidget;
+class IAppsDataSource;
+class QAction;
+class QCheckBox;
+class QItemSelection;
+class QTabBar;
+
+// The hub's only window: built once from the catalog, refreshed from the network first when
+// update checking is on; closing it only hides it, the tray icon brings it back.
 class TeamMainWindow : public QMainWindow
 {
     Q_OBJECT
+
 public:
     explicit TeamMainWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~TeamMainWindow() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private Q_SLOTS:
+    void OnSelectInstalledFilter(int index);
+    void OnSelectAvailableFilter(int index);
+    void ToggleVisibility(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Trigger);
+    void UpdateTrayIconMenu();
+
+private:
+    void RefreshCatalog();
+    void OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes);
+    void BuildWindow();
+    void CreateAppLists();
+    std::vector<LocalAppModel> LoadInstalledApps() const;
+    void ApplyStyleSheet();
+    void CreateLayout();
+    void OnInstalledSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void OnCheckUpdatesChanged(int state);
+
+    void CreateTrayIcon();
+    void OnShowHideTriggered();
+    void RevealWindow();
+
+    void LoadSettings();
+    void SaveSettings() const;
+    void StoreFavorites() const;
+
+    Catalog catalog;
+    QTabBar* installedTabBar = nullptr;
+    QTabBar* availableTabBar = nullptr;
+    InstalledAppsWidget* installedAppsWidget = nullptr;
+    InstalledAppsWidget* additionalAppsWidget = nullptr;
+    AvailableAppsWidget* availableAppsWidget = nullptr;
+    QCheckBox* checkUpdatesBox = nullptr;
+    QAction* showHideAction = nullptr;
+    QAction* autostartAction = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    bool checkUpdates = true;
+
+    // The components list shows the modules linked to the selected installed module.
+    ListCategoryFilter<LocalAppModel> linkedAppsFilter{{}, QString()};
+    BackgroundPicture background;
 };

@@ -1,0 +1,142 @@
+#include "app/TeamMainWindow.h"
+
+#include "lists/AvailableAppsWidget.h"
+#include "lists/InstalledAppsWidget.h"
+#include "lists/UrlPushButton.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTabBar>
+
+namespace {
+
+template <typename T>
+QTabBar* CreateTabBar(const CategoryFilterList<T>& filters, int tabWidth, QSizePolicy::Policy horizontalPolicy)
+{
+    auto* tabBar = new QTabBar;
+    tabBar->setDrawBase(false);
+    for (const auto& filter : filters)
+        tabBar->addTab(filter->Name());
+    tabBar->setMaximumWidth(tabBar->count() * tabWidth);
+    tabBar->setSizePolicy(horizontalPolicy, QSizePolicy::Preferred);
+    return tabBar;
+}
+
+QLabel* CreateListLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setProperty("listLabel", true);
+    return label;
+}
+
+QLabel* CreateHeaderLabel(const QString& text, const QString& objectName)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName(objectName);
+    return label;
+}
+
+} // namespace
+
+void TeamMainWindow::CreateLayout()
+{
+    setWindowTitle(tr("ТИМ PARVEL"));
+
+    auto* linkColumn = new QVBoxLayout;
+    linkColumn->setSpacing(8);
+    linkColumn->setContentsMargins(0, 24, 0, 0);
+    for (const UrlButtonData& button : catalog.UrlButtons()) {
+        auto* pushButton = new UrlPushButton(button.name, button.url, nullptr);
+        pushButton->setProperty("controlButton", false);
+        linkColumn->addWidget(pushButton, 0, Qt::AlignRight);
+    }
+
+    auto* installedSection = new QVBoxLayout;
+    installedTabBar = CreateTabBar(catalog.InstalledFilters(), 150, QSizePolicy::Expanding);
+    connect(installedTabBar, &QTabBar::tabBarClicked, this, &TeamMainWindow::OnSelectInstalledFilter);
+    installedSection->addWidget(installedTabBar);
+    installedSection->addWidget(CreateListLabel(tr("Установленные модули:")), 0, Qt::AlignRight);
+    installedAppsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    installedSection->addWidget(installedAppsWidget);
+
+    // The components list starts empty and follows the selection of the installed list.
+    OnInstalledSelectionChanged({}, {});
+    QItemSelectionModel* selection = installedAppsWidget->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, selection,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                OnInstalledSelectionChanged(selected, deselected);
+            },
+            Qt::DirectConnection);
+
+    auto* componentsSection = new QVBoxLayout;
+    componentsSection->setContentsMargins(112, 0, 0, 40);
+    componentsSection->addWidget(CreateListLabel(tr("Дополнительные компоненты:")), 0, Qt::AlignRight);
+    additionalAppsWidget->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+    componentsSection->addWidget(additionalAppsWidget);
+
+    auto* availableSection = new QVBoxLayout;
+    availableSection->setSpacing(16);
+    QLabel* availableLabel = CreateListLabel(tr("Доступные модули:"));
+    availableLabel->setObjectName("availableModules");
+    availableLabel->setAlignment(Qt::AlignRight);
+    availableSection->addWidget(availableLabel);
+    availableTabBar = CreateTabBar(catalog.AvailableFilters(), 125, QSizePolicy::MinimumExpanding);
+    connect(availableTabBar, &QTabBar::tabBarClicked, this, &TeamMainWindow::OnSelectAvailableFilter);
+    availableSection->addWidget(availableAppsWidget, 1);
+    availableAppsWidget->setObjectName("availableApps");
+    availableAppsWidget->setMaximumWidth(availableTabBar->maximumWidth());
+    availableAppsWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    availableAppsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    availableSection->addWidget(availableTabBar);
+
+    checkUpdatesBox = new QCheckBox(tr("Проверять обновления"));
+    connect(checkUpdatesBox, &QCheckBox::stateChanged, checkUpdatesBox,
+            [this](int state) { OnCheckUpdatesChanged(state); }, Qt::DirectConnection);
+    checkUpdatesBox->setCheckState(checkUpdates ? Qt::Checked : Qt::Unchecked);
+
+    auto* leftColumn = new QVBoxLayout;
+    leftColumn->setContentsMargins(0, 0, 0, 128);
+    leftColumn->setSpacing(16);
+    leftColumn->addLayout(installedSection, 0);
+    leftColumn->addLayout(componentsSection, 0);
+    auto* leftWidget = new QWidget;
+    leftWidget->setLayout(leftColumn);
+    leftWidget->setMaximumWidth(650);
+
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->setSpacing(16);
+    rightColumn->addLayout(linkColumn, 1);
+    rightColumn->addWidget(checkUpdatesBox, 0, Qt::AlignRight);
+    rightColumn->addLayout(availableSection, 1);
+    rightColumn->setAlignment(availableSection, Qt::AlignRight);
+
+    auto* body = new QHBoxLayout;
+    body->addSpacing(100);
+    body->addWidget(leftWidget, 7);
+    body->addStretch(1);
+    body->addLayout(rightColumn, 4);
+
+    auto* page = new QVBoxLayout;
+    page->setContentsMargins(24, 0, 24, 16);
+    page->addWidget(CreateHeaderLabel(catalog.Header(), "headerLabel"));
+    page->addWidget(CreateHeaderLabel(catalog.SubHeader(), "subHeaderLabel"));
+    page->addSpacing(16);
+    page->addLayout(body, 0);
+    auto* copyright = new QLabel(catalog.Copyright());
+    copyright->setObjectName("copyright");
+    page->addWidget(copyright, 0, Qt::AlignLeft | Qt::AlignBottom);
+
+    auto* central = new QWidget;
+    central->setObjectName("centralWidget");
+    central->setLayout(page);
+    setCentralWidget(central);
+
+    if (!catalog.AvailableFilters().empty())
+        availableAppsWidget->SetFilter(catalog.AvailableFilters().front().get());
+    if (!catalog.InstalledFilters().empty())
+        installedAppsWidget->SetFilter(catalog.InstalledFilters().front().get());
+}
