@@ -97,6 +97,7 @@ void TestAppsProviders::init()
 void TestAppsProviders::cleanup()
 {
     server.reset();
+    WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
 }
 
 void TestAppsProviders::Serve(const QString& path, const QString& behaviour, const QByteArray& body)
@@ -221,7 +222,8 @@ void TestAppsProviders::stalledDownloadEndsInFallback()
 {
     server->SetSilent(XmlPath);
     Serve(JsonPath, "body", JsonBody);
-    std::unique_ptr<IAvailableAppsProvider> tree = CreateAvailableAppsProvider(300ms);
+    WebDataSource::SetTransferTimeout(300ms);
+    std::unique_ptr<IAvailableAppsProvider> tree = CreateAvailableAppsProvider();
     QSignalSpy received(tree.get(), &IAvailableAppsProvider::OnAppsReceived);
 
     tree->RequestApps();

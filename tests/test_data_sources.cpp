@@ -143,7 +143,7 @@ void TestDataSources::webStalled()
     server.SetSilent("/file");
 
     WebDataSource source(server.Url("/file"));
-    source.SetTransferTimeout(200ms);
+    WebDataSource::SetTransferTimeout(200ms);
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
     source.RequestData();
     QTRY_COMPARE(spy.count(), 1);
@@ -163,6 +163,7 @@ void TestDataSources::webLateAnswerWithinLimit()
     HttpTestServer server;
     server.SetSilent("/file");
 
+    WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
     WebDataSource source(server.Url("/file"));
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
     source.RequestData();

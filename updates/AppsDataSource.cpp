@@ -7,6 +7,12 @@
 
 #include <utility>
 
+namespace {
+
+std::chrono::milliseconds transferTimeout = WebDataSource::DefaultTransferTimeout;
+
+} // namespace
+
 IAppsDataSource::IAppsDataSource(QObject* parent)
     : QObject(parent)
 {

@@ -43,16 +43,16 @@ private:
 class WebDataSource : public IAppsDataSource
 {
 public:
-    // A transfer that makes no progress for this long is given up and delivers an empty array.
     static constexpr std::chrono::milliseconds DefaultTransferTimeout{30000};
 
     explicit WebDataSource(QUrl url, QObject* parent = nullptr);
 
-    void SetTransferTimeout(std::chrono::milliseconds timeout);
+    // A transfer that makes no progress for this long is given up and delivers an empty array.
+    // The limit holds for every web source of the process (tests shorten it).
+    static void SetTransferTimeout(std::chrono::milliseconds timeout);
     void RequestData() override;
 
 private:
     QNetworkAccessManager* manager;
     QUrl url;
-    std::chrono::milliseconds transferTimeout = DefaultTransferTimeout;
 };

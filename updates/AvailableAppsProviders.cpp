@@ -149,12 +149,10 @@ void MultipleSourceAvailableAppsProvider::OnMemberReceived(IAvailableAppsProvide
         emit OnAppsReceived();
 }
 
-std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider(std::chrono::milliseconds transferTimeout)
+std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider()
 {
-    const auto download = [transferTimeout](const QUrl& url, std::unique_ptr<IAvailableAppsParser> parser) {
-        auto source = std::make_unique<WebDataSource>(url);
-        source->SetTransferTimeout(transferTimeout);
-        return std::make_unique<AvailableAppsProvider>(std::move(parser), std::move(source));
+    const auto download = [](const QUrl& url, std::unique_ptr<IAvailableAppsParser> parser) {
+        return std::make_unique<AvailableAppsProvider>(std::move(parser), std::make_unique<WebDataSource>(url));
     };
 
     auto main = std::make_unique<MultipleSourceAvailableAppsProvider>();

@@ -92,5 +92,4 @@ private:
 
 // The tree the hub uses, built from the current catalog: the product-version XML and the version
 // JSON downloaded in parallel, the catalog file itself answering when either brings nothing.
-std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider(
-    std::chrono::milliseconds transferTimeout = WebDataSource::DefaultTransferTimeout);
+std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider();
