@@ -4,7 +4,8 @@ QString AppDisplayText(const QString& name, const AppVersion& version)
 {
     if (!version.IsValid())
         return name;
-    return QString("%1 [%2]").arg(name).arg(version.ToString());
+    // Both at once: a name holding "%1" or "%2" stays as it is.
+    return QString("%1 [%2]").arg(name, version.ToString());
 }
 
 InstalledAppsModel::InstalledAppsModel(std::vector<LocalAppModel>&& apps, QObject* parent)

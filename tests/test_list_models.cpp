@@ -85,6 +85,7 @@ private slots:
     void initTestCase();
     void roles_data();
     void roles();
+    void displayTextKeepsPlaceholdersInNames();
     void decorationOnlyForRealIcons();
     void setData_data();
     void setData();
@@ -164,6 +165,11 @@ void ListModelsTest::roles_data()
         << true << "5.7" << QStringList({"alpha=5.7"}) << foreground << grey;
     QTest::newRow("available: installed lacks positions")
         << true << "5.7.0.0" << QStringList({"alpha=5.7"}) << foreground << QVariant();
+}
+
+void ListModelsTest::displayTextKeepsPlaceholdersInNames()
+{
+    QCOMPARE(AppDisplayText("Модуль %2 %1", ParseVersion("3.00.3428")), QString("Модуль %2 %1 [3.0.3428]"));
 }
 
 void ListModelsTest::roles()
