@@ -40,7 +40,8 @@ TeamMainWindow::~TeamMainWindow()
 
 void TeamMainWindow::RefreshCatalog()
 {
-    auto* source = new WebDataSource(CatalogJsonLink());
+    // A child of the window, so a window closed before the download ends takes the request with it.
+    auto* source = new WebDataSource(CatalogJsonLink(), this);
     connect(source, &IAppsDataSource::DataReceived, source,
             [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
     source->RequestData();

@@ -1,0 +1,734 @@
+#include "app/Autostart.h"
+#include "app/TeamMainWindow.h"
+#include "catalog/CatalogStorage.h"
+#include "lists/AvailableAppsWidget.h"
+#include "lists/InstalledAppsWidget.h"
+#include "lists/ListModels.h"
+#include "lists/StarDelegate.h"
+#include "lists/UrlPushButton.h"
+#include "support/HttpTestServer.h"
+#include "support/RegFixture.h"
+#include "support/TestEnvironment.h"
+#include "updates/AppsDataSource.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject BuiltInCatalog()
+{
+    QFile file(BuiltInCatalogPath);
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString CacheFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/info.json";
+}
+
+QString AutostartEntry()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/autostart/ParvelBIM.desktop";
+}
+
+InstalledAppsWidget* InstalledList(const TeamMainWindow& window)
+{
+    for (auto* list : window.findChildren<InstalledAppsWidget*>()) {
+        if (dynamic_cast<StarDelegate*>(list->itemDelegate()))
+            return list;
+    }
+    return nullptr;
+}
+
+InstalledAppsWidget* ComponentsList(const TeamMainWindow& window)
+{
+    for (auto* list : window.findChildren<InstalledAppsWidget*>()) {
+        if (!dynamic_cast<StarDelegate*>(list->itemDelegate()))
+            return list;
+    }
+    return nullptr;
+}
+
+AvailableAppsWidget* AvailableList(const TeamMainWindow& window)
+{
+    return window.findChild<AvailableAppsWidget*>("availableApps");
+}
+
+// The tab bar whose tabs carry these captions.
+QTabBar* TabBar(const TeamMainWindow& window, const QStringList& captions)
+{
+    for (auto* bar : window.findChildren<QTabBar*>()) {
+        QStringList texts;
+        for (int i = 0; i < bar->count(); ++i)
+            texts << bar->tabText(i);
+        if (texts == captions)
+            return bar;
+    }
+    return nullptr;
+}
+
+QStringList CategoryNames(const QJsonArray& categories)
+{
+    QStringList names;
+    for (const QJsonValue& category : categories)
+        names << category.toObject().value("name").toString();
+    return names;
+}
+
+QStringList ShownIds(const QListView& list, const std::function<QString(int)>& idAt)
+{
+    QStringList ids;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        ids << idAt(row);
+    return ids;
+}
+
+QStringList ShownInstalledIds(const InstalledAppsWidget& list)
+{
+    return ShownIds(list, [&list](int row) { return list.AppAt(list.model()->index(row, 0)).appId; });
+}
+
+QSystemTrayIcon* TrayIcon(const TeamMainWindow& window)
+{
+    return window.findChild<QSystemTrayIcon*>();
+}
+
+QMenu* TrayMenu(const TeamMainWindow& window)
+{
+    return TrayIcon(window)->contextMenu();
+}
+
+QAction* MenuEntry(const TeamMainWindow& window, int position)
+{
+    return TrayMenu(window)->actions().at(position);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buildsAtOnceWithUpdatesOff();
+    void catalogRefreshBeforeBuild_data();
+    void catalogRefreshBeforeBuild();
+    void layoutFacts();
+    void layoutWithoutCategoriesOrButtons();
+    void tabsSelectCategories();
+    void selectionShowsLinkedComponents();
+    void checkBoxRequestsUpdates();
+    void settingsRoundTrip();
+    void missingSettingsGiveDefaults();
+    void favouritesKeptWhenNeverBuilt();
+    void autostartEntry();
+    void trayMenu();
+    void trayClicksToggleVisibility();
+    void revealKeepsToggledFavourites();
+    void quitEntryEndsEventLoop();
+    void closingOnlyHides();
+    void backgroundAnchoredBottomLeft();
+
+private:
+    // Marks catalog modules (of "apps" or "additional_apps") as installed, each with a real file.
+    void Install(const QStringList& appIds);
+    // Writes the built-in catalog, with its links pointing at the local server, as the cache.
+    QByteArray CacheCatalogWithLocalLinks(QJsonObject catalog = BuiltInCatalog());
+    void SetFavourite(InstalledAppsWidget& list, const QString& appId, bool favourite);
+
+    QJsonObject builtIn;
+    QString linkedModule;    // an installed module that links additional components
+    QString linkedComponent; // one of its components
+    QString otherModule;     // an installed module of another family
+    QString notInstalled;    // a catalogued module left uninstalled
+    std::unique_ptr<QTemporaryDir> machine;
+    std::unique_ptr<HttpTestServer> server;
+};
+
+void MainWindowTest::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Parvel-Dalvex");
+    QCoreApplication::setApplicationName("ParvelBIM");
+    QApplication::setWindowIcon(QIcon(":/res/application.ico"));
+    WebDataSource::SetTransferTimeout(3s);
+
+    builtIn = BuiltInCatalog();
+    const QJsonArray apps = builtIn.value("apps").toArray();
+    QString linkedFamily;
+    for (const QJsonValue& value : apps) {
+        const QJsonObject app = value.toObject();
+        if (linkedModule.isEmpty() && !app.value("linked_apps").toArray().isEmpty()) {
+            linkedModule = app.value("app_id").toString();
+            linkedComponent = app.value("linked_apps").toArray().first().toString();
+            linkedFamily = app.value("family").toString();
+        }
+    }
+    for (const QJsonValue& value : apps) {
+        const QJsonObject app = value.toObject();
+        if (otherModule.isEmpty() && app.value("family").toString() != linkedFamily)
+            otherModule = app.value("app_id").toString();
+        else if (app.value("app_id").toString() != linkedModule)
+            notInstalled = app.value("app_id").toString();
+    }
+    QVERIFY(!linkedModule.isEmpty() && !otherModule.isEmpty() && !notInstalled.isEmpty());
+}
+
+void MainWindowTest::init()
+{
+    QSettings().clear();
+    QFile::remove(CacheFile());
+    QFile::remove(AutostartEntry());
+    machine = std::make_unique<QTemporaryDir>();
+    server = std::make_unique<HttpTestServer>();
+    Install({linkedModule, linkedComponent, otherModule});
+}
+
+void MainWindowTest::cleanup()
+{
+    server.reset();
+    machine.reset();
+}
+
+void MainWindowTest::Install(const QStringList& appIds)
+{
+    QHash<QString, QJsonObject> families;
+    for (const QJsonValue& value : builtIn.value("families").toArray())
+        families.insert(value.toObject().value("family").toString(), value.toObject());
+
+    RegFixture registry;
+    for (const char* array : {"apps", "additional_apps"}) {
+        for (const QJsonValue& value : builtIn.value(array).toArray()) {
+            const QJsonObject app = value.toObject();
+            const QString id = app.value("app_id").toString();
+            if (!appIds.contains(id))
+                continue;
+            const QJsonObject family = families.value(app.value("family").toString());
+            const QString folder = machine->filePath(id);
+            QDir().mkpath(folder);
+            QFile program(folder + "/" + app.value("exe_name").toString());
+            QVERIFY(program.open(QIODevice::WriteOnly));
+            program.write("#!/bin/sh\n");
+            registry.Key(family.value("reg_exe_path").toString()).Value(app.value("reg_exe_key").toString(), folder);
+            QString versionKey = family.value("reg_version_path").toString();
+            if (!app.value("reg_version_folder").toString().isEmpty())
+                versionKey += "\\" + app.value("reg_version_folder").toString();
+            registry.Key(versionKey).Value("Version", app.value("available_version").toString());
+        }
+    }
+    const QString file = machine->filePath("machine.reg");
+    QVERIFY(registry.Write(file));
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(file));
+}
+
+QByteArray MainWindowTest::CacheCatalogWithLocalLinks(QJsonObject catalog)
+{
+    catalog.insert("json_link", server->Url("/info.json").toString());
+    catalog.insert("parvelIII_link", server->Url("/products.xml").toString());
+    catalog.insert("parvel_dat_link", server->Url("/version.json").toString());
+    const QByteArray bytes = QJsonDocument(catalog).toJson();
+    WriteCatalog(bytes);
+    return bytes;
+}
+
+void MainWindowTest::SetFavourite(InstalledAppsWidget& list, const QString& appId, bool favourite)
+{
+    QAbstractItemModel* model = list.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (list.AppAt(index).appId == appId)
+            QVERIFY(model->setData(index, favourite, FavoriteRole));
+    }
+}
+
+void MainWindowTest::buildsAtOnceWithUpdatesOff()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+
+    QVERIFY(window.isVisible());
+    QVERIFY(window.centralWidget());
+    QVERIFY(TrayIcon(window) && TrayIcon(window)->isVisible());
+    QCOMPARE(window.minimumSize(), QSize(1100, 800));
+    QCOMPARE(ShownInstalledIds(*InstalledList(window)).size(), 2);
+    QCOMPARE(AvailableList(window)->model()->rowCount(), 0);
+    QVERIFY(!window.findChild<QCheckBox*>()->isChecked());
+}
+
+void MainWindowTest::catalogRefreshBeforeBuild_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("valid catalog") << "catalog" << true;
+    QTest::newRow("not JSON") << "html" << false;
+    QTest::newRow("JSON array") << "array" << false;
+    QTest::newRow("empty object") << "empty object" << false;
+    QTest::newRow("connection closed") << "closed" << false;
+    QTest::newRow("no answer within the limit") << "silent" << false;
+}
+
+void MainWindowTest::catalogRefreshBeforeBuild()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, stored);
+
+    const QByteArray cached = CacheCatalogWithLocalLinks();
+    QJsonObject downloaded = builtIn;
+    downloaded.insert("header", "Новый каталог");
+    const QByteArray downloadedBytes = QJsonDocument(downloaded).toJson(QJsonDocument::Compact);
+
+    server->SetSilent("/info.json");
+    TeamMainWindow window;
+    QTRY_COMPARE(server->RequestCount("/info.json"), 1);
+    QTest::qWait(50);
+    // Nothing is shown until the catalog request has ended.
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.centralWidget());
+    QVERIFY(!TrayIcon(window));
+
+    if (reply == "catalog")
+        server->SetReply("/info.json", 200, downloadedBytes, "application/json");
+    else if (reply == "html")
+        server->SetReply("/info.json", 500, "<html><body>Internal error</body></html>", "text/html");
+    else if (reply == "array")
+        server->SetReply("/info.json", 200, "[1]", "application/json");
+    else if (reply == "empty object")
+        server->SetReply("/info.json", 200, "{}", "application/json");
+    else if (reply == "closed")
+        server->SetClosed("/info.json");
+    if (reply != "silent")
+        server->AnswerWaiting("/info.json");
+
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+    QVERIFY(TrayIcon(window));
+    QCOMPARE(ReadAll(CacheFile()), stored ? downloadedBytes : cached);
+    const QString header = window.findChild<QLabel*>("headerLabel")->text();
+    QCOMPARE(header, stored ? QString("Новый каталог") : builtIn.value("header").toString());
+}
+
+void MainWindowTest::layoutFacts()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QStringList installedCaptions = CategoryNames(builtIn.value("installed_categories").toArray());
+    const QStringList availableCaptions = CategoryNames(builtIn.value("available_categories").toArray());
+    QTabBar* installedTabs = TabBar(window, installedCaptions);
+    QTabBar* availableTabs = TabBar(window, availableCaptions);
+    QVERIFY(installedTabs && availableTabs);
+    QCOMPARE(installedTabs->maximumWidth(), installedCaptions.size() * 150);
+    QCOMPARE(availableTabs->maximumWidth(), availableCaptions.size() * 125);
+    QVERIFY(!installedTabs->drawBase() && !availableTabs->drawBase());
+    QCOMPARE(AvailableList(window)->maximumWidth(), availableTabs->maximumWidth());
+    QCOMPARE(AvailableList(window)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // The available tabs sit below their list.
+    QVERIFY(availableTabs->mapTo(&window, QPoint()).y() > AvailableList(window)->mapTo(&window, QPoint()).y());
+
+    QCOMPARE(window.windowTitle(), QString("ТИМ PARVEL"));
+    QCOMPARE(window.centralWidget()->objectName(), QString("centralWidget"));
+    QCOMPARE(window.findChild<QLabel*>("headerLabel")->text(), builtIn.value("header").toString());
+    QCOMPARE(window.findChild<QLabel*>("subHeaderLabel")->text(), builtIn.value("sub_header").toString());
+    QCOMPARE(window.findChild<QLabel*>("copyright")->text(), builtIn.value("copyright").toString());
+    QCOMPARE(window.findChild<QLabel*>("availableModules")->text(), QString("Доступные модули:"));
+    QStringList listLabels;
+    for (auto* label : window.findChildren<QLabel*>()) {
+        if (label->property("listLabel").toBool())
+            listLabels << label->text();
+    }
+    listLabels.sort();
+    QStringList captions({"Установленные модули:", "Дополнительные компоненты:", "Доступные модули:"});
+    captions.sort();
+    QCOMPARE(listLabels, captions);
+    QCOMPARE(window.findChild<QCheckBox*>()->text(), QString("Проверять обновления"));
+
+    // Link buttons stand top to bottom in catalog order, all drawn as link buttons.
+    auto buttons = window.findChildren<UrlPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [&window](QWidget* a, QWidget* b) {
+        return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
+    });
+    QStringList buttonTexts;
+    for (auto* button : buttons) {
+        buttonTexts << button->text();
+        QCOMPARE(button->property("controlButton"), QVariant(false));
+    }
+    QStringList catalogButtons;
+    for (const QJsonValue& value : builtIn.value("url_buttons").toArray())
+        catalogButtons << value.toObject().value("name").toString();
+    QCOMPARE(buttonTexts, catalogButtons);
+
+    // The style sheet is the resource followed by the font rules.
+    QFile styles(":/res/styles.qss");
+    QVERIFY(styles.open(QIODevice::ReadOnly));
+    QVERIFY(window.styleSheet().startsWith(QString::fromUtf8(styles.readAll())));
+    QVERIFY(window.styleSheet().endsWith("QLabel[listLabel=true] { font-size: 18px;}"));
+}
+
+void MainWindowTest::layoutWithoutCategoriesOrButtons()
+{
+    QJsonObject bare = builtIn;
+    bare.remove("installed_categories");
+    bare.remove("available_categories");
+    bare.remove("url_buttons");
+    CacheCatalogWithLocalLinks(bare);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+
+    const auto bars = window.findChildren<QTabBar*>();
+    QCOMPARE(bars.size(), 2);
+    for (auto* bar : bars) {
+        QCOMPARE(bar->count(), 0);
+        QCOMPARE(bar->maximumWidth(), 0);
+    }
+    QVERIFY(window.findChildren<UrlPushButton*>().isEmpty());
+    // Without a category every installed module is listed.
+    QCOMPARE(ShownInstalledIds(*InstalledList(window)).size(), 2);
+}
+
+void MainWindowTest::tabsSelectCategories()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    const QJsonArray installedCategories = builtIn.value("installed_categories").toArray();
+    const QJsonArray availableCategories = builtIn.value("available_categories").toArray();
+    QTabBar* installedTabs = TabBar(window, CategoryNames(installedCategories));
+    QTabBar* availableTabs = TabBar(window, CategoryNames(availableCategories));
+    InstalledAppsWidget* installed = InstalledList(window);
+    AvailableAppsWidget* available = AvailableList(window);
+
+    // The first installed tab is the catch-all one.
+    QCOMPARE(ShownInstalledIds(*installed).size(), 2);
+
+    // The first available tab's ids decide what the list shows.
+    available->SetApps(CatalogAvailableApps());
+    QStringList firstIds;
+    for (const QJsonValue& id : availableCategories.first().toObject().value("apps").toArray())
+        firstIds << id.toString();
+    const int shown = available->model()->rowCount();
+    QVERIFY(shown > 0);
+    QCOMPARE(shown, firstIds.size());
+
+    // A topical tab that names only the linked module's family.
+    int topical = -1;
+    for (int i = 0; i < installedCategories.size(); ++i) {
+        const QJsonArray ids = installedCategories.at(i).toObject().value("apps").toArray();
+        if (ids.contains(linkedModule) && !ids.contains(otherModule))
+            topical = i;
+    }
+    QVERIFY(topical > 0);
+    emit installedTabs->tabBarClicked(topical);
+    QCOMPARE(ShownInstalledIds(*installed), QStringList({linkedModule}));
+    // A click beside the tabs changes nothing.
+    emit installedTabs->tabBarClicked(-1);
+    QCOMPARE(ShownInstalledIds(*installed), QStringList({linkedModule}));
+    emit installedTabs->tabBarClicked(installedTabs->count());
+    QCOMPARE(ShownInstalledIds(*installed), QStringList({linkedModule}));
+
+    // The available side's last category lists nothing ("apps" is true there).
+    emit availableTabs->tabBarClicked(availableTabs->count() - 1);
+    QCOMPARE(available->model()->rowCount(), 0);
+    emit availableTabs->tabBarClicked(-1);
+    QCOMPARE(available->model()->rowCount(), 0);
+    emit availableTabs->tabBarClicked(0);
+    QCOMPARE(available->model()->rowCount(), shown);
+}
+
+void MainWindowTest::selectionShowsLinkedComponents()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    InstalledAppsWidget* installed = InstalledList(window);
+    InstalledAppsWidget* components = ComponentsList(window);
+
+    QCOMPARE(components->Apps().size(), std::size_t(1));
+    QCOMPARE(components->model()->rowCount(), 0);
+
+    for (int row = 0; row < installed->model()->rowCount(); ++row) {
+        const QModelIndex index = installed->model()->index(row, 0);
+        if (installed->AppAt(index).appId == linkedModule)
+            installed->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+    QCOMPARE(ShownInstalledIds(*components), QStringList({linkedComponent}));
+
+    for (int row = 0; row < installed->model()->rowCount(); ++row) {
+        const QModelIndex index = installed->model()->index(row, 0);
+        if (installed->AppAt(index).appId == otherModule)
+            installed->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+    QCOMPARE(components->model()->rowCount(), 0);
+
+    installed->selectionModel()->select(installed->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    installed->selectionModel()->clearSelection();
+    QCOMPARE(components->model()->rowCount(), 0);
+}
+
+void MainWindowTest::checkBoxRequestsUpdates()
+{
+    CacheCatalogWithLocalLinks();
+    QSettings().setValue("checkUpdates", false);
+    server->SetReply("/products.xml", 200, "<Products><Product version=\"99.0.0\"/></Products>", "text/xml");
+    server->SetReply("/version.json", 200, "{}", "application/json");
+    TeamMainWindow window;
+    auto* box = window.findChild<QCheckBox*>();
+    AvailableAppsWidget* available = AvailableList(window);
+    QTest::qWait(50);
+    QCOMPARE(server->RequestCount("/products.xml"), 0);
+    QCOMPARE(server->RequestCount("/info.json"), 0);
+
+    box->setChecked(true);
+    QCOMPARE(QSettings().value("checkUpdates"), QVariant(true));
+    QTRY_COMPARE(server->RequestCount("/version.json"), 1);
+    QCOMPARE(server->RequestCount("/products.xml"), 1);
+    QTRY_VERIFY(available->model()->rowCount() > 0);
+    // Turning the box on does not download the catalog again.
+    QCOMPARE(server->RequestCount("/info.json"), 0);
+
+    box->setChecked(false);
+    QCOMPARE(QSettings().value("checkUpdates"), QVariant(false));
+    QTest::qWait(100);
+    QCOMPARE(server->RequestCount("/products.xml"), 1);
+    QCOMPARE(server->RequestCount("/version.json"), 1);
+}
+
+void MainWindowTest::settingsRoundTrip()
+{
+    QSettings().setValue("checkUpdates", false);
+    // A stored favourite that is not installed is dropped at the next save.
+    QSettings().setValue("favoriteIds", QStringList({notInstalled}));
+    QRect geometry;
+    {
+        TeamMainWindow window;
+        InstalledAppsWidget* installed = InstalledList(window);
+        QVERIFY(!installed->Apps().at(0).isFavorite && !installed->Apps().at(1).isFavorite);
+        SetFavourite(*installed, otherModule, true);
+        SetFavourite(*installed, linkedModule, true);
+        window.setGeometry(60, 70, 1234, 876);
+        geometry = window.geometry();
+    }
+    QStringList expected({linkedModule, otherModule});
+    expected.sort();
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), expected);
+    QCOMPARE(QSettings().value("checkUpdates"), QVariant(false));
+    QVERIFY(!QSettings().value("geometry").toByteArray().isEmpty());
+    QVERIFY(QSettings().contains("windowState"));
+
+    TeamMainWindow window;
+    QCOMPARE(window.geometry().size(), geometry.size());
+    for (const LocalAppModel& app : InstalledList(window)->Apps())
+        QVERIFY(app.isFavorite);
+    QVERIFY(!window.findChild<QCheckBox*>()->isChecked());
+}
+
+void MainWindowTest::missingSettingsGiveDefaults()
+{
+    CacheCatalogWithLocalLinks();
+    server->SetReply("/info.json", 404, "");
+    TeamMainWindow window;
+    QTRY_VERIFY(window.isVisible());
+
+    QVERIFY(window.findChild<QCheckBox*>()->isChecked());
+    QCOMPARE(server->RequestCount("/info.json"), 1);
+    QVERIFY(window.width() >= 1100 && window.height() >= 800);
+    for (const LocalAppModel& app : InstalledList(window)->Apps())
+        QVERIFY(!app.isFavorite);
+}
+
+void MainWindowTest::favouritesKeptWhenNeverBuilt()
+{
+    CacheCatalogWithLocalLinks();
+    server->SetSilent("/info.json");
+    QSettings().setValue("favoriteIds", QStringList({notInstalled}));
+    {
+        TeamMainWindow window;
+        QTRY_COMPARE(server->RequestCount("/info.json"), 1);
+    }
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), QStringList({notInstalled}));
+    // The download still running when the window went away ends without touching it.
+    server->SetReply("/info.json", 200, CacheCatalogWithLocalLinks(), "application/json");
+    server->AnswerWaiting("/info.json");
+    QTest::qWait(200);
+}
+
+void MainWindowTest::autostartEntry()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QAction* autostart = MenuEntry(window, 2);
+    QCOMPARE(autostart->text(), QString("Запускать при старте системы"));
+    QVERIFY(autostart->isCheckable());
+
+    emit TrayMenu(window)->aboutToShow();
+    QVERIFY(!autostart->isChecked());
+
+    autostart->trigger();
+    QVERIFY(QFile::exists(AutostartEntry()));
+    const QString entry = QString::fromUtf8(ReadAll(AutostartEntry()));
+    QVERIFY(entry.startsWith("[Desktop Entry]\n"));
+    QVERIFY(entry.contains("\nType=Application\n"));
+    QVERIFY(entry.contains("\nName=ParvelBIM\n"));
+    QVERIFY(entry.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
+    emit TrayMenu(window)->aboutToShow();
+    QVERIFY(autostart->isChecked());
+
+    autostart->trigger();
+    QVERIFY(!QFile::exists(AutostartEntry()));
+    QVERIFY(!IsAutostartEnabled());
+
+    // Changes from outside show at the next opening of the menu.
+    QFile other(AutostartEntry());
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("[Desktop Entry]\nType=Application\nName=ParvelBIM\nExec=\"/opt/elsewhere/ParvelBIM\"\n");
+    other.close();
+    emit TrayMenu(window)->aboutToShow();
+    QVERIFY(autostart->isChecked());
+
+    QVERIFY(other.open(QIODevice::Append));
+    other.write("Hidden=true\n");
+    other.close();
+    emit TrayMenu(window)->aboutToShow();
+    QVERIFY(!autostart->isChecked());
+}
+
+void MainWindowTest::trayMenu()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    const QList<QAction*> entries = TrayMenu(window)->actions();
+    QCOMPARE(entries.size(), 5);
+    QVERIFY(entries.at(1)->isSeparator() && entries.at(3)->isSeparator());
+    QCOMPARE(entries.at(4)->text(), QString("Выход"));
+
+    emit TrayMenu(window)->aboutToShow();
+    QCOMPARE(entries.at(0)->text(), QString("Скрыть"));
+    entries.at(0)->trigger();
+    QVERIFY(window.isHidden());
+
+    emit TrayMenu(window)->aboutToShow();
+    QCOMPARE(entries.at(0)->text(), QString("Показать"));
+    entries.at(0)->trigger();
+    QVERIFY(window.isVisible());
+}
+
+void MainWindowTest::trayClicksToggleVisibility()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QSystemTrayIcon* icon = TrayIcon(window);
+
+    for (const auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
+                              QSystemTrayIcon::Unknown}) {
+        emit icon->activated(reason);
+        QVERIFY(window.isVisible());
+    }
+
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isHidden());
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(window.isHidden());
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isVisible());
+
+    // A minimised window counts as visible: the first click hides it, the next restores it.
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isHidden());
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+}
+
+void MainWindowTest::revealKeepsToggledFavourites()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    InstalledAppsWidget* installed = InstalledList(window);
+    SetFavourite(*installed, otherModule, true);
+
+    // A module installed meanwhile appears at the reveal, which re-reads the machine.
+    Install({linkedModule, linkedComponent, otherModule, notInstalled});
+    emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+    emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+
+    QCOMPARE(installed->Apps().size(), std::size_t(3));
+    for (const LocalAppModel& app : installed->Apps())
+        QCOMPARE(app.isFavorite, app.appId == otherModule);
+}
+
+void MainWindowTest::quitEntryEndsEventLoop()
+{
+    QSettings().setValue("checkUpdates", false);
+    auto window = std::make_unique<TeamMainWindow>();
+    SetFavourite(*InstalledList(*window), linkedModule, true);
+
+    QEventLoop loop;
+    QTimer::singleShot(0, MenuEntry(*window, 4), &QAction::trigger);
+    QTimer watchdog;
+    bool timedOut = false;
+    connect(&watchdog, &QTimer::timeout, &loop, [&] { timedOut = true; loop.quit(); });
+    watchdog.start(5000);
+    loop.exec();
+    QVERIFY(!timedOut);
+
+    window.reset();
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), QStringList({linkedModule}));
+}
+
+void MainWindowTest::closingOnlyHides()
+{
+    QSettings().setValue("checkUpdates", false);
+    QPointer<TeamMainWindow> window = new TeamMainWindow;
+    QVERIFY(window->close());
+    QCoreApplication::processEvents();
+    QVERIFY(window);
+    QVERIFY(window->isHidden());
+    QVERIFY(TrayIcon(*window)->isVisible());
+    delete window;
+}
+
+void MainWindowTest::backgroundAnchoredBottomLeft()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    window.resize(1200, 1000);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage picture = window.grab().toImage();
+    const QColor page(243, 243, 243);
+
+    // The picture keeps the minimum height and sits on the bottom edge, starting at the left.
+    QCOMPARE(picture.pixelColor(4, window.height() - 800 - 4), page);
+    const QColor band = picture.pixelColor(4, window.height() - 800 + 4);
+    QVERIFY2(band.blue() > 150 && band.red() < 60, qPrintable(band.name()));
+    QCOMPARE(picture.pixelColor(4, window.height() - 4), band);
+}
+
+PARVEL_TEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
