@@ -97,7 +97,7 @@ void AvailableAppsWidget::OnAppsReceived()
         if (IsDatFamily(app))
             reportedDatIds.insert(app.appId);
     }
-    for (AvailableAppModel& app : ParseAvailableApps(CatalogAppsArray())) {
+    for (AvailableAppModel& app : CatalogAvailableApps()) {
         if (IsSmallFamily(app) || (IsDatFamily(app) && reportedDatIds.count(app.appId) == 0))
             apps.push_back(std::move(app));
     }
