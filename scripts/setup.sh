@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5 qttranslations5-l10n
-  xvfb xauth imagemagick optipng pngquant
+  python3 xvfb xauth imagemagick optipng pngquant
   clang libclang-rt-14-dev
 )
 
