@@ -6,7 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5 qttranslations5-l10n
   python3 xvfb xauth imagemagick optipng pngquant
-  clang libclang-rt-14-dev
+  # The fuzz targets: clang with its sanitizer and libFuzzer runtimes, which it only recommends;
+  # llvm brings llvm-symbolizer, which names the frames in sanitizer reports.
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
