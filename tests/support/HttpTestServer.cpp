@@ -1,6 +1,15 @@
 #include "HttpTestServer.h"
 
 #include <QHostAddress>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include <sys/socket.h>
+
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -10,12 +19,114 @@ QByteArray ReasonPhrase(int status)
     {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
     case 404:
         return "Not Found";
+    case 500:
+        return "Internal Server Error";
     default:
         return "Status";
     }
 }
+
+// A body described rather than held: `head`, `fill` up to `size` bytes in all, ending in `tail`.
+struct Body
+{
+    QByteArray head;
+    char fill = ' ';
+    qint64 size = 0;
+    QByteArray tail;
+
+    QByteArray Bytes(qint64 from, qint64 count) const
+    {
+        QByteArray bytes(static_cast<int>(count), fill);
+        const auto place = [&](const QByteArray& part, qint64 at) {
+            const qint64 first = std::max(from, at);
+            const qint64 last = std::min(from + count, at + part.size());
+            if (first < last)
+                std::memcpy(bytes.data() + (first - from), part.constData() + (first - at),
+                            static_cast<std::size_t>(last - first));
+        };
+        place(head, 0);
+        place(tail, size - tail.size());
+        return bytes;
+    }
+};
+
+// Sends the first `end` bytes of a body over a socket at its pace, then ends the connection. A
+// child of the socket, so it goes when the peer hangs up.
+class BodyWriter : public QObject
+{
+public:
+    BodyWriter(QTcpSocket* socket, Body body, qint64 end, HttpTestServer::Ending ending,
+               std::chrono::milliseconds interval)
+        : QObject(socket)
+        , socket(socket)
+        , body(std::move(body))
+        , end(end)
+        , ending(ending)
+    {
+        if (end == 0)
+        {
+            End();
+        }
+        else if (interval > 0ms)
+        {
+            auto* timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this] { Send(1); });
+            timer->start(interval);
+        }
+        else
+        {
+            connect(socket, &QTcpSocket::bytesWritten, this, [this] { Fill(); });
+            Fill();
+        }
+    }
+
+private:
+    static constexpr qint64 Chunk = 1 << 20;
+
+    // Keeps at most about a chunk queued on the socket.
+    void Fill()
+    {
+        while (offset < end && socket->bytesToWrite() < Chunk)
+            Send(Chunk);
+    }
+
+    void Send(qint64 count)
+    {
+        if (offset == end || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        count = std::min(count, end - offset);
+        socket->write(body.Bytes(offset, count));
+        offset += count;
+        if (offset == end)
+            End();
+    }
+
+    void End()
+    {
+        if (ending == HttpTestServer::Ending::Close)
+        {
+            socket->disconnectFromHost();
+            return;
+        }
+        // Let the bytes reach the peer first; closing with a zero linger time then sends a reset.
+        QTimer::singleShot(100ms, socket, [socket = socket] {
+            socket->flush();
+            const linger hard{1, 0};
+            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            socket->abort();
+        });
+    }
+
+    QTcpSocket* socket;
+    Body body;
+    qint64 end;
+    HttpTestServer::Ending ending;
+    qint64 offset = 0;
+};
 } // namespace
 
 HttpTestServer::HttpTestServer(QObject* parent)
@@ -28,7 +139,46 @@ HttpTestServer::HttpTestServer(QObject* parent)
 
 void HttpTestServer::SetReply(const QString& path, int status, const QByteArray& body, const QByteArray& contentType)
 {
-    routes.insert(path, Route{Behaviour::Reply, status, body, contentType});
+    Route route;
+    route.status = status;
+    route.body = body;
+    route.contentType = contentType;
+    routes.insert(path, route);
+}
+
+void HttpTestServer::SetRedirect(const QString& path, const QString& target, const QByteArray& body)
+{
+    SetReply(path, 301, body, "text/html");
+    routes[path].location = Url(target).toEncoded();
+}
+
+void HttpTestServer::SetCutShort(const QString& path, const QByteArray& body, qint64 sent, Ending ending)
+{
+    SetReply(path, 200, body);
+    routes[path].sent = sent;
+    routes[path].ending = ending;
+}
+
+void HttpTestServer::SetLargeReply(const QString& path, const QByteArray& head, char fill, qint64 size,
+                                   const QByteArray& tail)
+{
+    SetReply(path, 200, head, "application/json");
+    Route& route = routes[path];
+    route.fill = fill;
+    route.size = size;
+    route.tail = tail;
+}
+
+void HttpTestServer::SetDrip(const QString& path, const QByteArray& body, std::chrono::milliseconds interval)
+{
+    SetReply(path, 200, body);
+    routes[path].interval = interval;
+}
+
+void HttpTestServer::SetEndlessDrip(const QString& path, std::chrono::milliseconds interval)
+{
+    SetLargeReply(path, QByteArray(), ' ', qint64(1) << 30, QByteArray());
+    routes[path].interval = interval;
 }
 
 void HttpTestServer::SetClosed(const QString& path)
@@ -102,20 +252,22 @@ void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
     switch (route.behaviour)
     {
     case Behaviour::Reply:
-    {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n";
-        head += "Content-Type: " + route.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
-        head += "Connection: close\r\n\r\n";
-        socket->write(head + route.body);
-        socket->disconnectFromHost();
         break;
-    }
     case Behaviour::Close:
         socket->disconnectFromHost();
-        break;
+        return;
     case Behaviour::Silent:
         waiting[path].append(socket);
-        break;
+        return;
     }
+
+    const Body body{route.body, route.fill, route.size < 0 ? route.body.size() : route.size, route.tail};
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n";
+    head += "Content-Type: " + route.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size) + "\r\n";
+    if (!route.location.isEmpty())
+        head += "Location: " + route.location + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    new BodyWriter(socket, body, route.sent < 0 ? body.size : route.sent, route.ending, route.interval);
 }

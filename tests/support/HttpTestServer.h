@@ -10,19 +10,40 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <chrono>
+
 // A tiny HTTP/1.1 server on 127.0.0.1 with a canned behaviour per path, for tests that need a
-// live peer for QNetworkAccessManager. Every connection carries one request and is closed after
-// the answer. Paths without a behaviour answer 404.
+// live peer for QNetworkAccessManager, well-behaved or not. Every connection carries one request
+// and is closed after the answer. Paths without a behaviour answer 404.
 class HttpTestServer : public QObject
 {
     Q_OBJECT
 
 public:
+    // How a connection ends once the last byte that is going to be sent has gone out.
+    enum class Ending
+    {
+        Close, // an orderly close (FIN)
+        Reset, // a connection reset (RST)
+    };
+
     explicit HttpTestServer(QObject* parent = nullptr);
 
     // Answer with this status line code, body and content type.
     void SetReply(const QString& path, int status, const QByteArray& body,
                   const QByteArray& contentType = "text/plain");
+    // Answer 301 with a Location header naming another path of this server, and this body.
+    void SetRedirect(const QString& path, const QString& target, const QByteArray& body);
+    // Answer 200 with a Content-Length for the whole body, but send only its first `sent` bytes;
+    // then end the connection.
+    void SetCutShort(const QString& path, const QByteArray& body, qint64 sent, Ending ending);
+    // Answer 200 with a body of `size` bytes: `head`, `fill` repeated, `tail`. The body is made
+    // while the socket drains, so the server never holds it whole.
+    void SetLargeReply(const QString& path, const QByteArray& head, char fill, qint64 size, const QByteArray& tail);
+    // Answer 200 and send the body one byte per interval.
+    void SetDrip(const QString& path, const QByteArray& body, std::chrono::milliseconds interval);
+    // Answer 200 promising a gigabyte and send spaces, one per interval, for as long as the peer listens.
+    void SetEndlessDrip(const QString& path, std::chrono::milliseconds interval);
     // Close the connection as soon as the request has arrived, without any answer.
     void SetClosed(const QString& path);
     // Keep the connection open and never answer, until AnswerWaiting().
@@ -48,8 +69,16 @@ private:
     {
         Behaviour behaviour = Behaviour::Reply;
         int status = 404;
-        QByteArray body = "<html><body><h1>404 Not Found</h1></body></html>";
         QByteArray contentType = "text/html";
+        QByteArray location; // sent as a Location header when not empty
+        // The body is `body`, then `fill` up to `size` bytes in all (-1: just `body`), ending in `tail`.
+        QByteArray body = "<html><body><h1>404 Not Found</h1></body></html>";
+        char fill = ' ';
+        qint64 size = -1;
+        QByteArray tail;
+        qint64 sent = -1; // bytes of the body that go out (-1: all of it)
+        Ending ending = Ending::Close;
+        std::chrono::milliseconds interval{0}; // one byte per interval; 0: as fast as the socket drains
     };
 
     void OnNewConnection();
