@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@ private slots:
     void webTwoRequests();
     void webStalled();
     void webLateAnswerWithinLimit();
+    void webTrickleCutAtDeadline();
 
 private:
     static bool RepliesReleased(const WebDataSource& source) { return source.findChildren<QNetworkReply*>().isEmpty(); }
@@ -175,6 +177,35 @@ void TestDataSources::webLateAnswerWithinLimit()
     server.AnswerWaiting("/file");
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray("slow body"));
+}
+
+// Bytes that keep coming restart the limit, but no transfer outlives the deadline.
+void TestDataSources::webTrickleCutAtDeadline()
+{
+    HttpTestServer server;
+    const QByteArray slowBody(24, 'x');
+    server.SetDrip("/slow", slowBody, 50ms);
+    server.SetEndlessDrip("/endless", 50ms);
+    WebDataSource::SetTransferTimeout(1s);
+    const std::chrono::milliseconds deadline = 1s * WebDataSource::TransferDeadlineFactor;
+
+    // Longer than the limit, well within the deadline: delivered whole.
+    WebDataSource slow(server.Url("/slow"));
+    QSignalSpy slowSpy(&slow, &IAppsDataSource::DataReceived);
+    slow.RequestData();
+    QTRY_COMPARE_WITH_TIMEOUT(slowSpy.count(), 1, 5000);
+    QCOMPARE(slowSpy.at(0).at(0).toByteArray(), slowBody);
+
+    QElapsedTimer clock;
+    clock.start();
+    WebDataSource endless(server.Url("/endless"));
+    QSignalSpy endlessSpy(&endless, &IAppsDataSource::DataReceived);
+    endless.RequestData();
+    QTRY_COMPARE_WITH_TIMEOUT(endlessSpy.count(), 1, 5000);
+    QVERIFY(clock.elapsed() >= deadline.count());
+    QCOMPARE(endlessSpy.at(0).at(0).toByteArray(), QByteArray());
+    QTRY_VERIFY(RepliesReleased(endless));
+    WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
 }
 
 PARVEL_TEST_MAIN(TestDataSources)

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <utility>
 
@@ -59,5 +60,9 @@ void WebDataSource::RequestData()
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
-    manager->get(request);
+    QNetworkReply* reply = manager->get(request);
+    // Every byte restarts the limit above, so a peer that trickles bytes forever would hold the
+    // request open for good. Aborting ends it the way the limit does; a finished reply ignores it.
+    if (transferTimeout > std::chrono::milliseconds::zero())
+        QTimer::singleShot(transferTimeout * TransferDeadlineFactor, reply, &QNetworkReply::abort);
 }

@@ -44,11 +44,14 @@ class WebDataSource : public IAppsDataSource
 {
 public:
     static constexpr std::chrono::milliseconds DefaultTransferTimeout{30000};
+    // However steadily bytes arrive, no transfer runs longer than this many times the limit.
+    static constexpr int TransferDeadlineFactor = 2;
 
     explicit WebDataSource(QUrl url, QObject* parent = nullptr);
 
-    // A transfer that makes no progress for this long is given up and delivers an empty array.
-    // The limit holds for every web source of the process (tests shorten it).
+    // A transfer that makes no progress for this long, or that is still running after
+    // TransferDeadlineFactor times as long, is given up and delivers an empty array. The limit holds
+    // for every web source of the process (tests shorten it); zero sets no limit.
     static void SetTransferTimeout(std::chrono::milliseconds timeout);
     void RequestData() override;
 
