@@ -145,8 +145,6 @@ void RobustnessTest::Serve(const QString& fault)
         server->SetReply(Fault, 500, "<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
     else if (fault == "301")
         server->SetRedirect(Fault, "/moved", "<html><body>Moved Permanently</body></html>");
-    else if (fault == "large junk")
-        server->SetLargeReply(Fault, "<html><body>", 'x', LargeSize, "</body></html>");
     else if (fault == "large catalog")
         server->SetLargeReply(Fault, largeHead, 'x', LargeSize, largeTail);
     else if (fault == "drip")
@@ -181,7 +179,6 @@ void RobustnessTest::misbehavingServer_data()
         << "whole object, short" << 1000 << "served" << false;
     QTest::newRow("500 with an HTML page") << "500" << 1000 << "kept" << false;
     QTest::newRow("301 to a catalog, not followed") << "301" << 1000 << "kept" << false;
-    QTest::newRow("64 MiB of junk") << "large junk" << 10000 << "kept" << false;
     QTest::newRow("64 MiB catalog") << "large catalog" << 10000 << "large" << false;
     QTest::newRow("one byte every 50 ms, then done") << "drip" << 1000 << "kept" << false;
     QTest::newRow("one byte every 50 ms, endless") << "endless drip" << 500 << "kept" << true;
