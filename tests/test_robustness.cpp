@@ -179,7 +179,8 @@ void RobustnessTest::misbehavingServer_data()
         << "whole object, short" << 1000 << "served" << false;
     QTest::newRow("500 with an HTML page") << "500" << 1000 << "kept" << false;
     QTest::newRow("301 to a catalog, not followed") << "301" << 1000 << "kept" << false;
-    QTest::newRow("64 MiB catalog") << "large catalog" << 10000 << "large" << false;
+    // Reading a 64 MiB catalog takes the hub about a second each time, far longer under sanitizers.
+    QTest::newRow("64 MiB catalog") << "large catalog" << 20000 << "large" << false;
     QTest::newRow("one byte every 50 ms, then done") << "drip" << 1000 << "kept" << false;
     QTest::newRow("one byte every 50 ms, endless") << "endless drip" << 500 << "kept" << true;
     QTest::newRow("accepts and never answers") << "silent" << 500 << "kept" << true;
