@@ -403,7 +403,9 @@ int RunBare(const QStringList& arguments)
 }
 
 // Both kinds of child start alike: the attributes and names of the hub's main(), update checking
-// off in the (temporary) settings store.
+// off in the (temporary) settings store. main() also passes fractional scale factors through;
+// here Qt's default rounding stays, so that the offscreen screen's 100 dpi give the pixel ratio
+// 1 of a common 96 dpi screen rather than 1.04. QT_SCALE_FACTOR=2 measures a ratio-2 screen.
 int RunChild(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
