@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build/Sanitize and runs it headless; any sanitizer report fails the test that caused it.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/Sanitize"
+
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVEL_WERROR=ON -DPARVEL_SANITIZE=ON \
+  -DPARVEL_BUILD_BENCH=OFF
+cmake --build "$build" -j2
+
+source "$root/scripts/sanitizer-env.sh"
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure
