@@ -1,15 +1,19 @@
 #include "app/BackgroundPicture.h"
 
-#include <QIcon>
+#include <QFile>
+#include <QImage>
 
-const QPixmap& BackgroundPicture::Scaled(QWindow* window, int targetHeight, qreal pixelRatio)
+const QPixmap& BackgroundPicture::Scaled(int targetHeight, qreal pixelRatio)
 {
     if (scaled.isNull() || targetHeight != scaledHeight || !qFuzzyCompare(pixelRatio, scaledRatio)) {
-        // The icon picks bg@2x.png by itself on high-density screens.
-        const QIcon icon(":/res/bg.png");
-        const QSize size = icon.availableSizes(QIcon::Normal, QIcon::Off).value(0);
-        scaled = icon.pixmap(window, size, QIcon::Normal, QIcon::Off)
-                     .scaledToHeight(targetHeight, Qt::SmoothTransformation);
+        const QString ready = QString(":/res/bg-%1.png").arg(targetHeight);
+        const QImage image = QFile::exists(ready)
+                                 ? QImage(ready)
+                                 : QImage(pixelRatio > 1 ? ":/res/bg@2x.png" : ":/res/bg.png")
+                                       .scaledToHeight(targetHeight, Qt::SmoothTransformation);
+        scaled = QPixmap::fromImage(image);
+        // Drawn at the screen's ratio, the picture is exactly the window's minimum height.
+        scaled.setDevicePixelRatio(pixelRatio);
         scaledHeight = targetHeight;
         scaledRatio = pixelRatio;
     }

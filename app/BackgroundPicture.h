@@ -2,14 +2,14 @@
 
 #include <QPixmap>
 
-class QWindow;
-
 // The window's background picture, scaled once per target height and pixel ratio. Only the file
-// for the screen's pixel ratio is decoded, and the full-size decode is released after scaling.
+// for the screen's pixel ratio is decoded; for the usual heights a ready-scaled copy with the same
+// pixels is used instead.
 class BackgroundPicture
 {
 public:
-    const QPixmap& Scaled(QWindow* window, int targetHeight, qreal pixelRatio);
+    // The picture `targetHeight` device pixels high, drawn at `pixelRatio`.
+    const QPixmap& Scaled(int targetHeight, qreal pixelRatio);
 
 private:
     QPixmap scaled;

@@ -128,7 +128,7 @@ void TeamMainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    const QPixmap& picture = background.Scaled(windowHandle(), static_cast<int>(minimumHeight() * ratio), ratio);
+    const QPixmap& picture = background.Scaled(static_cast<int>(minimumHeight() * ratio), ratio);
     painter.drawPixmap(0, height() - static_cast<int>(picture.height() / ratio), picture);
     QMainWindow::paintEvent(event);
 }

@@ -8,12 +8,6 @@
 
 namespace {
 
-// QPixmap keeps loaded files in QPixmapCache, so reading the star on every paint costs a lookup.
-QPixmap StarPixmap(bool favourite)
-{
-    return QPixmap(favourite ? ":/res/star_on.png" : ":/res/star_off.png");
-}
-
 // The square of side row height at the row's bottom-right corner, borders included.
 QRect StarHitRect(const QRect& row)
 {
@@ -35,9 +29,18 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 {
     QStyledItemDelegate::paint(painter, option, index);
 
-    const QPixmap star =
-        StarPixmap(index.data(FavoriteRole).toBool()).scaledToHeight(option.rect.height(), Qt::SmoothTransformation);
+    const QPixmap& star = Star(index.data(FavoriteRole).toBool(), option.rect.height());
     painter->drawPixmap(option.rect.topRight() - QPoint(star.width(), 0), star);
+}
+
+// Rows share one height, so each star is scaled once rather than on every paint of every row.
+const QPixmap& StarDelegate::Star(bool favourite, int height) const
+{
+    QPixmap& star = stars[favourite ? 1 : 0];
+    if (star.isNull() || star.height() != height)
+        star = QPixmap(favourite ? ":/res/star_on.png" : ":/res/star_off.png")
+                   .scaledToHeight(height, Qt::SmoothTransformation);
+    return star;
 }
 
 bool StarDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 // Draws a favourite star at the right end of each row and toggles the row's favourite flag
@@ -13,4 +14,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+
+private:
+    const QPixmap& Star(bool favourite, int height) const;
+
+    mutable QPixmap stars[2];
 };

@@ -82,3 +82,11 @@ pngquant --force --quality 80-100 --output res/linux/parvelbim.png 64 "$work/ico
 optipng -quiet -o2 -strip all res/linux/parvelbim.png
 # Windows shows the small sizes in lists and the title bar, the large ones in Explorer.
 "$convert" "$work/icon.png" -depth 8 -define icon:auto-resize=256,48,32,24,16 res/application.ico
+
+# Ready-scaled copies of the background for the window's usual heights (800 pixels at pixel ratio 1
+# and 2), made by Qt's own smooth scaling, so the window draws the same pixels without decoding and
+# scaling the full picture at start-up.
+g++ -std=c++17 -fPIC -o "$work/prescale" scripts/prescale_background.cpp $(pkg-config --cflags --libs Qt5Gui)
+"$work/prescale" res/bg.png 800 res/bg-800.png
+"$work/prescale" res/bg@2x.png 1600 res/bg-1600.png
+optipng -quiet -o2 -strip all res/bg-800.png res/bg-1600.png

@@ -169,9 +169,10 @@ void TestAppsProviders::outcome()
     server->SetSilent(secondPath);
 
     std::unique_ptr<IAvailableAppsProvider> tree = CreateAvailableAppsProvider();
-    const auto downloads = SpyOnDownloads(*tree);
     QSignalSpy received(tree.get(), &IAvailableAppsProvider::OnAppsReceived);
     tree->RequestApps();
+    // The network managers exist once the requests have gone out; replies finish later.
+    const auto downloads = SpyOnDownloads(*tree);
 
     QTRY_COMPARE(FinishedDownloads(downloads), 1);
     QVERIFY(received.isEmpty());

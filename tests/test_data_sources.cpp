@@ -202,7 +202,8 @@ void TestDataSources::webTrickleCutAtDeadline()
     QSignalSpy endlessSpy(&endless, &IAppsDataSource::DataReceived);
     endless.RequestData();
     QTRY_COMPARE_WITH_TIMEOUT(endlessSpy.count(), 1, 5000);
-    QVERIFY(clock.elapsed() >= deadline.count());
+    // Well past the limit, at the deadline; Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= deadline.count() * 9 / 10, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(endlessSpy.at(0).at(0).toByteArray(), QByteArray());
     QTRY_VERIFY(RepliesReleased(endless));
     WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);

@@ -1,4 +1,5 @@
 #include "app/Autostart.h"
+#include "app/BackgroundPicture.h"
 #include "app/TeamMainWindow.h"
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
@@ -156,6 +157,10 @@ private slots:
     void quitEntryEndsEventLoop();
     void closingOnlyHides();
     void backgroundAnchoredBottomLeft();
+    void readyScaledBackgroundsMatchScaling_data();
+    void readyScaledBackgroundsMatchScaling();
+    void backgroundDrawnAtMinimumHeight_data();
+    void backgroundDrawnAtMinimumHeight();
 
 private:
     // Marks catalog modules (of "apps" or "additional_apps") as installed, each with a real file.
@@ -728,6 +733,48 @@ void MainWindowTest::backgroundAnchoredBottomLeft()
     const QColor band = picture.pixelColor(4, window.height() - 800 + 4);
     QVERIFY2(band.blue() > 150 && band.red() < 60, qPrintable(band.name()));
     QCOMPARE(picture.pixelColor(4, window.height() - 4), band);
+}
+
+void MainWindowTest::readyScaledBackgroundsMatchScaling_data()
+{
+    QTest::addColumn<QString>("ready");
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<int>("height");
+    QTest::newRow("ratio 1") << ":/res/bg-800.png" << ":/res/bg.png" << 800;
+    QTest::newRow("ratio 2") << ":/res/bg-1600.png" << ":/res/bg@2x.png" << 1600;
+}
+
+// The copies shipped for the usual heights hold exactly the pixels that scaling would give.
+void MainWindowTest::readyScaledBackgroundsMatchScaling()
+{
+    QFETCH(QString, ready);
+    QFETCH(QString, original);
+    QFETCH(int, height);
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    QImage expected = QImage(original).scaledToHeight(height, Qt::SmoothTransformation).convertToFormat(format);
+    // Qt marks a picture read from an "@2x" file as drawn at ratio 2; only the pixels matter here.
+    expected.setDevicePixelRatio(1);
+    QCOMPARE(QImage(ready).convertToFormat(format), expected);
+}
+
+void MainWindowTest::backgroundDrawnAtMinimumHeight_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+}
+
+void MainWindowTest::backgroundDrawnAtMinimumHeight()
+{
+    QFETCH(qreal, ratio);
+    BackgroundPicture background;
+    const int target = static_cast<int>(800 * ratio);
+    const QPixmap& picture = background.Scaled(target, ratio);
+    QCOMPARE(picture.height(), target);
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    // Asked again for the same target, the same scaled copy comes back.
+    QCOMPARE(background.Scaled(target, ratio).cacheKey(), picture.cacheKey());
 }
 
 PARVEL_TEST_MAIN(MainWindowTest)

@@ -36,19 +36,28 @@ void FileDataSource::RequestData()
 
 WebDataSource::WebDataSource(QUrl url, QObject* parent)
     : IAppsDataSource(parent)
-    , manager(new QNetworkAccessManager(this))
     , url(std::move(url))
 {
-    connect(
-        manager, &QNetworkAccessManager::finished, manager,
-        [this](QNetworkReply* reply) {
-            // Whatever body a finished reply carries is the data, error pages included. A transfer
-            // cancelled by the time limit delivers nothing, even if part of a body had arrived.
-            const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
-            emit DataReceived(cancelled ? QByteArray() : reply->readAll());
-            reply->deleteLater();
-        },
-        Qt::DirectConnection);
+}
+
+// The first network manager of a process loads the network plugins, so it is made only when a
+// request goes out: with update checking off the hub never needs one.
+QNetworkAccessManager* WebDataSource::Manager()
+{
+    if (!manager) {
+        manager = new QNetworkAccessManager(this);
+        connect(
+            manager, &QNetworkAccessManager::finished, manager,
+            [this](QNetworkReply* reply) {
+                // Whatever body a finished reply carries is the data, error pages included. A transfer
+                // cancelled by the time limit delivers nothing, even if part of a body had arrived.
+                const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
+                emit DataReceived(cancelled ? QByteArray() : reply->readAll());
+                reply->deleteLater();
+            },
+            Qt::DirectConnection);
+    }
+    return manager;
 }
 
 void WebDataSource::SetTransferTimeout(std::chrono::milliseconds timeout)
@@ -60,7 +69,7 @@ void WebDataSource::RequestData()
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
-    QNetworkReply* reply = manager->get(request);
+    QNetworkReply* reply = Manager()->get(request);
     // Every byte restarts the limit above, so a peer that trickles bytes forever would hold the
     // request open for good. Aborting ends it the way the limit does; a finished reply ignores it.
     if (transferTimeout > std::chrono::milliseconds::zero())

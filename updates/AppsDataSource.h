@@ -56,6 +56,8 @@ public:
     void RequestData() override;
 
 private:
-    QNetworkAccessManager* manager;
+    QNetworkAccessManager* Manager();
+
+    QNetworkAccessManager* manager = nullptr;
     QUrl url;
 };
