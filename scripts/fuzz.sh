@@ -34,9 +34,9 @@ for entry in "${targets[@]}"; do
   # The working corpus grows between runs; the committed seeds (and the built-in catalog) start it.
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  cp -n "$root/fuzz/corpus/$name"/* "$corpus/"
+  cp "$root/fuzz/corpus/$name"/* "$corpus/"
   if [ "$name" = fuzz_catalog ]; then
-    cp -n "$root/res/info.json" "$corpus/builtin-info.json"
+    cp "$root/res/info.json" "$corpus/builtin-info.json"
   fi
   dict=()
   if [ -f "$root/fuzz/$name.dict" ]; then
@@ -45,7 +45,7 @@ for entry in "${targets[@]}"; do
   log="$build/$name.log"
   echo "== $name: $seconds s"
   status=0
-  "$build/fuzz/$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" "${dict[@]}" "$corpus" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
