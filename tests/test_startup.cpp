@@ -167,6 +167,14 @@ bool TestStartup::WaitForPrimary(QProcess* process, const QString& folder, const
     return false;
 }
 
+// A second start lingers one second; the rest is the program's own start-up, which a sanitizer
+// build slows down several times.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 SecondStartLimit = 6000;
+#else
+constexpr qint64 SecondStartLimit = 2500;
+#endif
+
 // While a primary of the program runs, another start exits with 0 after a second, well within three.
 void TestStartup::CheckSecondStart(const QString& program, const QStringList& arguments)
 {
@@ -177,7 +185,7 @@ void TestStartup::CheckSecondStart(const QString& program, const QStringList& ar
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QVERIFY2(elapsed >= 1000 && elapsed < 2500, qPrintable(QString("second start took %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed >= 1000 && elapsed < SecondStartLimit, qPrintable(QString("second start took %1 ms").arg(elapsed)));
 }
 
 void TestStartup::UseOwnHome()
