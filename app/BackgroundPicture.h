@@ -1,18 +1,28 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPoint>
+
+#include <vector>
 
 // The window's background picture, scaled once per target height and pixel ratio. Only the file
 // for the screen's pixel ratio is decoded; for the usual heights a ready-scaled copy with the same
-// pixels is used instead.
+// pixels is used instead. The picture is a band along two edges and transparent elsewhere, so only
+// its visible pieces are kept: drawing a transparent pixel changes nothing.
 class BackgroundPicture
 {
 public:
-    // The picture `targetHeight` device pixels high, drawn at `pixelRatio`.
-    const QPixmap& Scaled(int targetHeight, qreal pixelRatio);
+    struct Piece
+    {
+        QPoint offset; // in device pixels from the picture's top-left corner
+        QPixmap pixmap;
+    };
+
+    // The visible pieces of the picture `targetHeight` device pixels high, drawn at `pixelRatio`.
+    const std::vector<Piece>& Pieces(int targetHeight, qreal pixelRatio);
 
 private:
-    QPixmap scaled;
+    std::vector<Piece> pieces;
     int scaledHeight = -1;
     qreal scaledRatio = 0;
 };

@@ -128,7 +128,9 @@ void TeamMainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    const QPixmap& picture = background.Scaled(static_cast<int>(minimumHeight() * ratio), ratio);
-    painter.drawPixmap(0, height() - static_cast<int>(picture.height() / ratio), picture);
+    const int pictureHeight = static_cast<int>(minimumHeight() * ratio);
+    const QPointF topLeft(0, height() - static_cast<int>(pictureHeight / ratio));
+    for (const BackgroundPicture::Piece& piece : background.Pieces(pictureHeight, ratio))
+        painter.drawPixmap(topLeft + QPointF(piece.offset) / ratio, piece.pixmap);
     QMainWindow::paintEvent(event);
 }

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -765,16 +766,40 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight_data()
     QTest::newRow("2") << 2.0;
 }
 
+// Drawn piece by piece at the screen's ratio, the picture gives exactly the pixels of the whole
+// scaled picture, at the window's minimum height.
 void MainWindowTest::backgroundDrawnAtMinimumHeight()
 {
     QFETCH(qreal, ratio);
-    BackgroundPicture background;
     const int target = static_cast<int>(800 * ratio);
-    const QPixmap& picture = background.Scaled(target, ratio);
-    QCOMPARE(picture.height(), target);
-    QCOMPARE(picture.devicePixelRatio(), ratio);
-    // Asked again for the same target, the same scaled copy comes back.
-    QCOMPARE(background.Scaled(target, ratio).cacheKey(), picture.cacheKey());
+    const QString original = ratio > 1 ? ":/res/bg@2x.png" : ":/res/bg.png";
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    QImage expected = QImage(original).scaledToHeight(target, Qt::SmoothTransformation).convertToFormat(format);
+    expected.setDevicePixelRatio(1);
+
+    BackgroundPicture background;
+    const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(target, ratio);
+    QVERIFY(!pieces.empty());
+    QImage drawn(expected.size(), format);
+    drawn.fill(Qt::transparent);
+    drawn.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&drawn);
+        for (const BackgroundPicture::Piece& piece : pieces) {
+            QCOMPARE(piece.pixmap.devicePixelRatio(), ratio);
+            painter.drawPixmap(QPointF(piece.offset) / ratio, piece.pixmap);
+        }
+    }
+    drawn.setDevicePixelRatio(1);
+    QCOMPARE(drawn, expected);
+
+    // Most of the picture is transparent and is neither kept nor drawn.
+    qint64 kept = 0;
+    for (const BackgroundPicture::Piece& piece : pieces)
+        kept += qint64(piece.pixmap.width()) * piece.pixmap.height();
+    QVERIFY(kept < qint64(expected.width()) * expected.height() / 2);
+    // Asked again for the same target, the same pieces come back.
+    QCOMPARE(background.Pieces(target, ratio).front().pixmap.cacheKey(), pieces.front().pixmap.cacheKey());
 }
 
 PARVEL_TEST_MAIN(MainWindowTest)
