@@ -216,15 +216,18 @@ void RobustnessTest::misbehavingServer()
 
     auto* available = window.findChild<AvailableAppsWidget*>("availableApps");
     QVERIFY(available);
-    QTRY_COMPARE_WITH_TIMEOUT(server->RequestCount(Fault), 3, patience);
+    // The catalog and both update files; Qt may send a request again once when its connection
+    // dropped before the answer was complete.
+    QTRY_VERIFY_WITH_TIMEOUT(server->RequestCount(Fault) >= 3, patience);
     QTRY_COMPARE_WITH_TIMEOUT(ListedIds(*available->model()), fallback ? fallbackIds : catalogExtraIds, patience);
     const qint64 listed = clock.elapsed();
 
     // The gathering is over, so a new check goes out at once.
+    const int requests = server->RequestCount(Fault);
     auto* box = window.findChild<QCheckBox*>();
     box->setChecked(false);
     box->setChecked(true);
-    QTRY_COMPARE(server->RequestCount(Fault), 5);
+    QTRY_VERIFY(server->RequestCount(Fault) >= requests + 2);
     qInfo("%s: window after %lld ms, list after %lld ms", qPrintable(fault), built, listed);
 }
 
