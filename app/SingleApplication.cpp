@@ -8,8 +8,7 @@
 
 #include <cstdlib>
 
-SingleApplication::SingleApplication(int& argc, char* argv[], bool allowSecondary, Options options,
-                                     int timeout)
+SingleApplication::SingleApplication(int& argc, char* argv[], bool allowSecondary, Options options, int timeout)
     : QApplication(argc, argv)
 {
     // Qt hands out the runtime folder only when it belongs to this user and nobody else may

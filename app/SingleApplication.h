@@ -16,7 +16,8 @@ class SingleApplication : public QApplication
 {
     Q_OBJECT
 public:
-    enum Mode {
+    enum Mode
+    {
         // A secondary process connects to the primary, which then emits instanceStarted().
         SecondaryNotification = 4,
     };
@@ -24,8 +25,7 @@ public:
 
     // Without allowSecondary a process that finds a primary notifies it and exits with 0.
     // timeout bounds, in milliseconds, how long a secondary waits for the primary's socket.
-    SingleApplication(int& argc, char* argv[], bool allowSecondary = false, Options options = {},
-                      int timeout = 1000);
+    SingleApplication(int& argc, char* argv[], bool allowSecondary = false, Options options = {}, int timeout = 1000);
     ~SingleApplication() override;
 
     bool isPrimary() const;

@@ -42,8 +42,9 @@ void TeamMainWindow::RefreshCatalog()
 {
     // A child of the window, so a window closed before the download ends takes the request with it.
     auto* source = new WebDataSource(CatalogJsonLink(), this);
-    connect(source, &IAppsDataSource::DataReceived, source,
-            [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
+    connect(
+        source, &IAppsDataSource::DataReceived, source,
+        [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
     source->RequestData();
 }
 
@@ -112,7 +113,8 @@ void TeamMainWindow::OnSelectAvailableFilter(int index)
 void TeamMainWindow::OnInstalledSelectionChanged(const QItemSelection& selected, const QItemSelection&)
 {
     const QModelIndexList indexes = selected.indexes();
-    linkedAppsFilter.SetIds(indexes.isEmpty() ? std::set<QString>() : installedAppsWidget->AppAt(indexes.first()).linkedApps);
+    linkedAppsFilter.SetIds(indexes.isEmpty() ? std::set<QString>()
+                                              : installedAppsWidget->AppAt(indexes.first()).linkedApps);
     additionalAppsWidget->SetFilter(&linkedAppsFilter);
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/BackgroundPicture.h"
 #include "catalog/Catalog.h"
-#include "lists/CategoryFilters.h"
+#include "records/CategoryFilters.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
@@ -30,7 +30,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-private Q_SLOTS:
+private slots:
     void OnSelectInstalledFilter(int index);
     void OnSelectAvailableFilter(int index);
     void ToggleVisibility(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Trigger);

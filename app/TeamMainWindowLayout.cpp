@@ -66,11 +66,12 @@ void TeamMainWindow::CreateLayout()
     // The components list starts empty and follows the selection of the installed list.
     OnInstalledSelectionChanged({}, {});
     QItemSelectionModel* selection = installedAppsWidget->selectionModel();
-    connect(selection, &QItemSelectionModel::selectionChanged, selection,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                OnInstalledSelectionChanged(selected, deselected);
-            },
-            Qt::DirectConnection);
+    connect(
+        selection, &QItemSelectionModel::selectionChanged, selection,
+        [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            OnInstalledSelectionChanged(selected, deselected);
+        },
+        Qt::DirectConnection);
 
     auto* componentsSection = new QVBoxLayout;
     componentsSection->setContentsMargins(112, 0, 0, 40);
@@ -94,8 +95,9 @@ void TeamMainWindow::CreateLayout()
     availableSection->addWidget(availableTabBar);
 
     checkUpdatesBox = new QCheckBox(tr("Проверять обновления"));
-    connect(checkUpdatesBox, &QCheckBox::stateChanged, checkUpdatesBox,
-            [this](int state) { OnCheckUpdatesChanged(state); }, Qt::DirectConnection);
+    connect(
+        checkUpdatesBox, &QCheckBox::stateChanged, checkUpdatesBox, [this](int state) { OnCheckUpdatesChanged(state); },
+        Qt::DirectConnection);
     checkUpdatesBox->setCheckState(checkUpdates ? Qt::Checked : Qt::Unchecked);
 
     auto* leftColumn = new QVBoxLayout;

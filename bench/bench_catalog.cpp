@@ -3,7 +3,7 @@
 // a bare QJsonDocument::fromJson of the same bytes. Prints one line per figure.
 
 #include "catalog/CatalogStorage.h"
-#include "catalog/CategoryParsing.h"
+#include "records/CategoryParsing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <map>
@@ -78,7 +78,8 @@ QByteArray MakeCatalog(int modules)
     QJsonArray families;
     for (const char* family : Families) {
         const QString path = QString("SOFTWARE\\Parvel-Dalvex\\%1").arg(family);
-        families.append(QJsonObject{{"family", family}, {"reg_exe_path", path + "\\Paths"}, {"reg_version_path", path}});
+        families.append(
+            QJsonObject{{"family", family}, {"reg_exe_path", path + "\\Paths"}, {"reg_version_path", path}});
     }
     const QJsonObject catalog{
         {"header", "ТИМ PARVEL"},
@@ -224,7 +225,8 @@ int main(int argc, char** argv)
     }
 
     const double growth = loadPerModule[10000] / loadPerModule[1000];
-    std::printf("per-module load at 10000 / at 1000  %9.2f x (goal <= 1.5: %s)\n", growth, growth <= 1.5 ? "met" : "missed");
+    std::printf("per-module load at 10000 / at 1000  %9.2f x (goal <= 1.5: %s)\n", growth,
+                growth <= 1.5 ? "met" : "missed");
     std::printf("load / fromJson at 10000            %9.2f x (goal <= 3: %s)\n", loadOverParse[10000],
                 loadOverParse[10000] <= 3 ? "met" : "missed");
     return 0;

@@ -27,21 +27,20 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
+namespace {
 
-const char* const kFamilies[] = {"Parvel-III", "DAT", "SMALL"};
+const char* const Families[] = {"Parvel-III", "DAT", "SMALL"};
 
 QString FamilyKey(int family)
 {
-    return QStringLiteral("SOFTWARE\\Parvel-Dalvex\\%1").arg(kFamilies[family]);
+    return QStringLiteral("SOFTWARE\\Parvel-Dalvex\\%1").arg(Families[family]);
 }
 
 FamilySet MakeFamilies()
 {
     FamilySet families;
     for (int family = 0; family < 3; ++family)
-        families.insert({kFamilies[family], FamilyKey(family) + "\\Paths", FamilyKey(family)});
+        families.insert({Families[family], FamilyKey(family) + "\\Paths", FamilyKey(family)});
     return families;
 }
 
@@ -54,7 +53,7 @@ QJsonObject MakeApp(int index)
 {
     const QString name = ModuleName(index);
     return {
-        {"family", kFamilies[index % 3]},
+        {"family", Families[index % 3]},
         {"app_id", name.toLower()},
         {"app_name", QStringLiteral("ПАРВЕЛ Модуль %1").arg(index)},
         {"tooltip", QStringLiteral("Расчёт конструкций, модуль номер %1").arg(index)},
@@ -196,7 +195,7 @@ int main(int argc, char** argv)
             for (const QJsonValue& module : apps) {
                 const FamilyData& family = *families.find(module.toObject().value("family").toString());
                 found += ReadInstalledVersion(module.toObject(), family).size()
-                    + ExecutablePath(module.toObject(), family).size();
+                         + ExecutablePath(module.toObject(), family).size();
             }
             return found;
         });
@@ -213,7 +212,8 @@ int main(int argc, char** argv)
                 made += provider.icon(QFileInfo(path)).isNull() ? 0 : 1;
             return made;
         });
-        size.parse = std::make_unique<CallTimer>([bytes = size.regBytes] { return size_t(ParseRegFile(bytes).keys.size()); });
+        size.parse =
+            std::make_unique<CallTimer>([bytes = size.regBytes] { return size_t(ParseRegFile(bytes).keys.size()); });
         sizes.push_back(std::move(size));
     }
 

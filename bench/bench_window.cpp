@@ -51,8 +51,7 @@
 
 #include <sys/resource.h>
 
-namespace
-{
+namespace {
 
 constexpr int Runs = 11;
 constexpr int RepaintRounds = 300;
@@ -453,14 +452,16 @@ public:
         if (environment.value("QT_QPA_PLATFORM").isEmpty())
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         QDir().mkpath(home + "/runtime");
-        QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(home + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), arguments);
         // The offscreen platform's notes (no tray, no size hints) are shown only when a run fails.
         if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            qFatal("The child run %s failed: %s", qPrintable(arguments.join(' ')), child.readAllStandardError().constData());
+            qFatal("The child run %s failed: %s", qPrintable(arguments.join(' ')),
+                   child.readAllStandardError().constData());
         Figures figures;
         for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
             QStringList fields = line.split(' ');
@@ -522,7 +523,8 @@ int RunParent()
     // A first run of each kind finds the hub's window size and rows for the bare window and warms
     // the file caches; its figures are not counted.
     const Figures probe = runner.Run({"hub"});
-    const QStringList bareArguments = QStringList{"bare"} + probe.at("size") + probe.at("rows_first") + probe.at("rows_full");
+    const QStringList bareArguments =
+        QStringList{"bare"} + probe.at("size") + probe.at("rows_first") + probe.at("rows_full");
     const Figures bareProbe = runner.Run(bareArguments);
 
     std::map<QString, Series> series;

@@ -1,14 +1,16 @@
 #include "catalog/Catalog.h"
 
-#include "catalog/CategoryParsing.h"
 #include "installed/LocalAppLookup.h"
+#include "records/CategoryParsing.h"
 
 #include <QJsonArray>
 
 Catalog::Catalog()
     : families([this] { return ParseFamilies(json.value("families").toArray()); })
-    , installedFilters([this] { return ParseCategoryFilters<LocalAppModel>(json.value("installed_categories").toArray()); })
-    , availableFilters([this] { return ParseCategoryFilters<AvailableAppModel>(json.value("available_categories").toArray()); })
+    , installedFilters(
+          [this] { return ParseCategoryFilters<LocalAppModel>(json.value("installed_categories").toArray()); })
+    , availableFilters(
+          [this] { return ParseCategoryFilters<AvailableAppModel>(json.value("available_categories").toArray()); })
 {
 }
 

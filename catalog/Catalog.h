@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalog/AppModels.h"
 #include "catalog/Lazy.h"
-#include "lists/CategoryFilters.h"
+#include "records/AppModels.h"
+#include "records/CategoryFilters.h"
 
 #include <QJsonObject>
 

@@ -1,14 +1,13 @@
 // Catalog bytes as a download delivers them, through everything the window asks of the Catalog.
 #include "catalog/Catalog.h"
 #include "catalog/CatalogStorage.h"
-#include "catalog/CategoryParsing.h"
 #include "fuzz/FuzzSupport.h"
+#include "records/CategoryParsing.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace
-{
+namespace {
 
 template <typename T>
 void AcceptAll(const CategoryFilterList<T>& filters, const std::vector<T>& apps)

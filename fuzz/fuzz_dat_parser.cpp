@@ -4,8 +4,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 // Made once, as the provider makes it once: it reads the catalog when constructed.
 std::unique_ptr<ParvelDatAppsJsonParser> parser;
 } // namespace

@@ -1,12 +1,11 @@
 // Version texts from the registry, the catalog and both update files. The input holds two texts
 // separated by the first newline, so that parsing, display and ordering are all exercised.
 #include "fuzz/FuzzSupport.h"
-#include "installed/AppVersion.h"
+#include "records/AppVersion.h"
 
 #include <cstdlib>
 
-namespace
-{
+namespace {
 
 void Show(const AppVersion& version)
 {

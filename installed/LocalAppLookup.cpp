@@ -43,7 +43,7 @@ QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
 bool HasLocalAppKeys(const QJsonObject& app)
 {
     return HasBaseAppKeys(app) && app.contains("reg_exe_key") && app.contains("exe_name")
-        && app.contains("reg_version_folder");
+           && app.contains("reg_version_folder");
 }
 
 std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const FamilySet& families)

@@ -13,8 +13,7 @@
 // Without a Windows registry, HKEY_LOCAL_MACHINE is read from registry export files: the file
 // or folder named by PARVELBIM_REGISTRY, else Parvel-Dalvex/registry.d in the XDG config folders.
 
-namespace
-{
+namespace {
 
 QStringList RegFilesIn(const QString& folder)
 {

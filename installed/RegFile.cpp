@@ -6,8 +6,7 @@
 #include <cctype>
 #include <utility>
 
-namespace
-{
+namespace {
 
 const QLatin1String kMachineHive("HKEY_LOCAL_MACHINE");
 

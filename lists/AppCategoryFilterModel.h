@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lists/CategoryFilters.h"
 #include "lists/ListModels.h"
+#include "records/CategoryFilters.h"
 
 #include <QSortFilterProxyModel>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lists/AppCategoryFilterModel.h"
-#include "lists/CategoryFilters.h"
+#include "records/CategoryFilters.h"
 #include "updates/AvailableAppsProviders.h"
 
 #include <QListView>

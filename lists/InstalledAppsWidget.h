@@ -1,8 +1,8 @@
 #pragma once
 
 #include "lists/AppCategoryFilterModel.h"
-#include "lists/CategoryFilters.h"
 #include "lists/ListModels.h"
+#include "records/CategoryFilters.h"
 
 #include <QListView>
 

@@ -34,11 +34,11 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 }
 
 // Rows share one height, so each star is scaled once rather than on every paint of every row.
-const QPixmap& StarDelegate::Star(bool favourite, int height) const
+const QPixmap& StarDelegate::Star(bool favorite, int height) const
 {
-    QPixmap& star = stars[favourite ? 1 : 0];
+    QPixmap& star = stars[favorite ? 1 : 0];
     if (star.isNull() || star.height() != height)
-        star = QPixmap(favourite ? ":/res/star_on.png" : ":/res/star_off.png")
+        star = QPixmap(favorite ? ":/res/star_on.png" : ":/res/star_off.png")
                    .scaledToHeight(height, Qt::SmoothTransformation);
     return star;
 }

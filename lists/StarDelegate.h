@@ -16,7 +16,7 @@ public:
                      const QModelIndex& index) override;
 
 private:
-    const QPixmap& Star(bool favourite, int height) const;
+    const QPixmap& Star(bool favorite, int height) const;
 
     mutable QPixmap stars[2];
 };

@@ -7,7 +7,7 @@ int main(int argc, char* argv[])
 {
     if (argc != 4)
         return 2;
-    const QImage scaled = QImage(QString::fromLocal8Bit(argv[1]))
-                              .scaledToHeight(QString(argv[2]).toInt(), Qt::SmoothTransformation);
+    const QImage scaled =
+        QImage(QString::fromLocal8Bit(argv[1])).scaledToHeight(QString(argv[2]).toInt(), Qt::SmoothTransformation);
     return !scaled.isNull() && scaled.save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
 }

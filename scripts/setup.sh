@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   qtbase5-dev qtbase5-dev-tools libqt5svg5 qttranslations5-l10n
   python3 xvfb xauth imagemagick optipng pngquant
   # The fuzz targets: clang with its sanitizer and libFuzzer runtimes, which it only recommends;

@@ -10,8 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace
-{
+namespace {
 // Holds duplicate ids in both families, a family written in lower case, and a record without "url".
 QByteArray TestCatalog()
 {
@@ -57,6 +56,7 @@ void TestAppsParsers::init()
     QVERIFY(CatalogFilePath() != BuiltInCatalogPath);
 }
 
+// clang-format off
 void TestAppsParsers::xml_data()
 {
     QTest::addColumn<QByteArray>("xml");
@@ -85,6 +85,7 @@ void TestAppsParsers::xml_data()
     QTest::newRow("html page") << QByteArray("<html><body><h1>404 Not Found</h1></body></html>") << "";
     QTest::newRow("json") << QByteArray(R"({"frame": {"version": "3.1"}})") << "";
 }
+// clang-format on
 
 void TestAppsParsers::xml()
 {

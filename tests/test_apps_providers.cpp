@@ -14,8 +14,7 @@
 
 using namespace std::chrono_literals;
 
-namespace
-{
+namespace {
 const QString XmlPath = "/ProductVersions.xml";
 const QString JsonPath = "/version.json";
 
@@ -132,6 +131,7 @@ int TestAppsProviders::FinishedDownloads(const std::vector<std::unique_ptr<QSign
     return finished;
 }
 
+// clang-format off
 void TestAppsProviders::outcome_data()
 {
     QTest::addColumn<QString>("xml");
@@ -150,6 +150,7 @@ void TestAppsProviders::outcome_data()
     QTest::newRow("json error page") << "body" << "page" << false << XmlBlock;
     QTest::newRow("both error pages") << "page" << "page" << true << QStringList();
 }
+// clang-format on
 
 void TestAppsProviders::outcome()
 {
@@ -281,8 +282,7 @@ void TestAppsProviders::fallbackWithoutData()
     QFETCH(QByteArray, catalogFile);
     QTemporaryDir dir;
     const QString path = dir.filePath("info.json");
-    if (!catalogFile.isEmpty())
-    {
+    if (!catalogFile.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(catalogFile);

@@ -1,10 +1,10 @@
-#include "catalog/AppModels.h"
 #include "catalog/Catalog.h"
 #include "catalog/CatalogStorage.h"
-#include "catalog/CategoryParsing.h"
 #include "catalog/Lazy.h"
-#include "installed/AppVersion.h"
-#include "lists/CategoryFilters.h"
+#include "records/AppModels.h"
+#include "records/AppVersion.h"
+#include "records/CategoryFilters.h"
+#include "records/CategoryParsing.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -198,6 +198,7 @@ void TestCatalog::cleanup()
     QDir(CacheFolder()).removeRecursively();
 }
 
+// clang-format off
 void TestCatalog::parseVersion_data()
 {
     QTest::addColumn<QString>("text");
@@ -236,6 +237,7 @@ void TestCatalog::parseVersion_data()
     QTest::newRow("five numbers") << "1.2.3.4.5" << noParts << AppVersion{1, 2, 3, 4} << true << "1.2.3.0004";
     QTest::newRow("long build") << "3.00.123456" << noParts << AppVersion{0, 3, 0, 123456} << true << "3.0.123456";
 }
+// clang-format on
 
 void TestCatalog::parseVersion()
 {
@@ -280,7 +282,7 @@ void TestCatalog::compareVersions()
     QFETCH(int, order);
 
     QCOMPARE(left < right, order < 0);
-    QCOMPARE(right < left, order > 0);
+    QCOMPARE(bool(right < left), order > 0);
     QCOMPARE(left == right, order == 0);
 }
 
@@ -413,11 +415,11 @@ void TestCatalog::parseUrlButtons_data()
     QTest::addColumn<QByteArray>("buttons");
     QTest::addColumn<QStringList>("parsed");
 
-    QTest::newRow("order and duplicates kept") << QByteArray(R"([
+    QTest::newRow("order and duplicates kept")
+        << QByteArray(R"([
         {"name": "Сайт", "url": "https://example.org/"}, {"name": "Форум", "url": "https://example.org/f"},
         {"name": "Сайт", "url": "https://example.org/"}])")
-                                               << QStringList{"Сайт|https://example.org/", "Форум|https://example.org/f",
-                                                              "Сайт|https://example.org/"};
+        << QStringList{"Сайт|https://example.org/", "Форум|https://example.org/f", "Сайт|https://example.org/"};
     QTest::newRow("no key required") << QByteArray(R"([{}, {"url": "https://example.org/"}, {"name": "Без ссылки"}])")
                                      << QStringList{"|", "|https://example.org/", "Без ссылки|"};
     QTest::newRow("mistyped and non-objects") << QByteArray(R"(["x", 1, {"name": 5, "url": 5}])") << QStringList{"|"};
@@ -552,7 +554,8 @@ void TestCatalog::writtenCatalogIsCurrent()
     WriteCatalog(ShortCatalog);
     QCOMPARE(CacheBytes(), ShortCatalog);
     QCOMPARE(CatalogJsonLink(), QUrl("https://short.example/info.json"));
-    const QStringList entries = QDir(CacheFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(CacheFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QCOMPARE(entries, QStringList{"info.json"});
 }
 
@@ -749,6 +752,7 @@ void TestCatalog::catalogFromBuiltIn()
     QVERIFY(checkNames(catalog.AvailableFilters(), builtIn.value("available_categories").toArray()));
 }
 
+// clang-format off
 void TestCatalog::categoryKinds_data()
 {
     QTest::addColumn<QByteArray>("category");
@@ -760,11 +764,11 @@ void TestCatalog::categoryKinds_data()
     const QStringList none;
     QTest::newRow("all") << QByteArray(R"({"name": "Все", "is_all": true})") << "all" << "Все"
                          << QStringList{"a", ""} << none;
-    QTest::newRow("all before favourite") << QByteArray(R"({"name": "Все", "is_all": true, "is_favorite": true})")
+    QTest::newRow("all before favorite") << QByteArray(R"({"name": "Все", "is_all": true, "is_favorite": true})")
                                           << "all" << "Все" << QStringList{"a"} << none;
     QTest::newRow("all ignores its list") << QByteArray(R"({"name": "Все", "is_all": true, "apps": ["a"]})") << "all"
                                           << "Все" << QStringList{"a", "b"} << none;
-    QTest::newRow("favourite") << QByteArray(R"({"name": "Избранное", "is_all": false, "is_favorite": true,
+    QTest::newRow("favorite") << QByteArray(R"({"name": "Избранное", "is_all": false, "is_favorite": true,
         "apps": ["a"]})") << "favorite" << "Избранное" << none << QStringList{"a"};
     QTest::newRow("list") << QByteArray(R"({"name": "Расчёты", "apps": ["frame", "beam", 5]})") << "list" << "Расчёты"
                           << QStringList{"frame", "beam", ""} << QStringList{"Frame", "beam ", "slab"};
@@ -779,6 +783,7 @@ void TestCatalog::categoryKinds_data()
     QTest::newRow("name mistyped") << QByteArray(R"({"name": 3, "is_all": true})") << "all" << "" << QStringList{"a"}
                                    << none;
 }
+// clang-format on
 
 void TestCatalog::categoryKinds()
 {

@@ -43,8 +43,7 @@ void TestDataSources::fileUnreadable()
     QFETCH(bool, exists);
     QTemporaryDir dir;
     const QString path = dir.filePath("info.json");
-    if (exists)
-    {
+    if (exists) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }

@@ -13,18 +13,17 @@
 
 Q_DECLARE_METATYPE(AppVersion)
 
-namespace
-{
+namespace {
 
-const QString kFamily = QStringLiteral("Parvel-III");
-const QString kVersionPath = QStringLiteral("SOFTWARE\\Parvel");
-const QString kExePath = QStringLiteral("SOFTWARE\\Parvel\\Paths");
+const QString Family = QStringLiteral("Parvel-III");
+const QString VersionPath = QStringLiteral("SOFTWARE\\Parvel");
+const QString ExePath = QStringLiteral("SOFTWARE\\Parvel\\Paths");
 
 // A complete module entry of the test family; `changes` replace or add members.
 QJsonObject App(const QJsonObject& changes = {})
 {
     QJsonObject app{
-        {"family", kFamily},
+        {"family", Family},
         {"app_id", "frame"},
         {"app_name", QStringLiteral("Каркас")},
         {"tooltip", QStringLiteral("Расчёт каркасов")},
@@ -93,18 +92,18 @@ private:
 void TestInstalled::initTestCase()
 {
     QVERIFY(root.isValid());
-    families = {{kFamily, kExePath, kVersionPath}};
+    families = {{Family, ExePath, VersionPath}};
     for (const char* file : {"install/frame/Frame.exe", "install/frame/sub/Tool.exe", "outside.exe", "cwd/Frame.exe",
                              "cwd/relative/Frame.exe"})
         QVERIFY(MakeFile(Path(file)));
     QVERIFY(QDir().mkpath(Path("install/dir/Frame.exe")));
 
     QVERIFY(RegFixture()
-                .Key(kVersionPath)
+                .Key(VersionPath)
                 .Value("Version", "24.0512")
-                .Key(kVersionPath + "\\Frame")
+                .Key(VersionPath + "\\Frame")
                 .Value("Version", "3.00.3428")
-                .Key(kExePath)
+                .Key(ExePath)
                 .Value("Frame", Path("install/frame"))
                 .Value("Dir", Path("install/dir"))
                 .Value("Relative", "relative")
@@ -130,7 +129,7 @@ void TestInstalled::resolvesAnInstalledModule()
     QVERIFY(record.has_value());
     QCOMPARE(record->appId, QStringLiteral("frame"));
     QCOMPARE(record->appName, QStringLiteral("Каркас"));
-    QCOMPARE(record->family, kFamily);
+    QCOMPARE(record->family, Family);
     QCOMPARE(record->tooltip, QStringLiteral("Расчёт каркасов"));
     QCOMPARE(record->exeUrl, QUrl::fromLocalFile(Path("install/frame/Frame.exe")));
     QVERIFY(record->exeUrl.isLocalFile());
@@ -147,10 +146,10 @@ void TestInstalled::findsTheExecutableInsideTheDirectory_data()
 
     QTest::newRow("file in the directory") << App() << Path("install/frame/Frame.exe");
     QTest::newRow("file in a subfolder") << App({{"exe_name", "sub/Tool.exe"}}) << Path("install/frame/sub/Tool.exe");
-    QTest::newRow("dot-dot that stays inside") << App({{"exe_name", "sub/../Frame.exe"}})
-                                               << Path("install/frame/Frame.exe");
-    QTest::newRow("relative directory, from the working directory") << App({{"reg_exe_key", "Relative"}})
-                                                                    << Path("cwd/relative/Frame.exe");
+    QTest::newRow("dot-dot that stays inside")
+        << App({{"exe_name", "sub/../Frame.exe"}}) << Path("install/frame/Frame.exe");
+    QTest::newRow("relative directory, from the working directory")
+        << App({{"reg_exe_key", "Relative"}}) << Path("cwd/relative/Frame.exe");
 }
 
 void TestInstalled::findsTheExecutableInsideTheDirectory()
@@ -170,7 +169,7 @@ void TestInstalled::leavesModulesOut_data()
     for (const char* key : {"app_id", "app_name", "family", "tooltip", "reg_exe_key", "exe_name", "reg_version_folder"})
         QTest::addRow("no %s", key) << AppWithout(key);
     QTest::newRow("unknown family") << App({{"family", "Other"}});
-    QTest::newRow("family in another letter case") << App({{"family", kFamily.toLower()}});
+    QTest::newRow("family in another letter case") << App({{"family", Family.toLower()}});
     QTest::newRow("no such executable") << App({{"exe_name", "Absent.exe"}});
     QTest::newRow("directory named like the executable") << App({{"reg_exe_key", "Dir"}});
     // The files these would name exist: outside the directory, or in the working directory.
@@ -195,9 +194,9 @@ void TestInstalled::readsTheInstalledVersion_data()
     QTest::addColumn<QString>("keyPath");
     QTest::addColumn<AppVersion>("expected");
 
-    QTest::newRow("subkey of the family") << "Frame" << kVersionPath + "\\Frame" << AppVersion{0, 3, 0, 3428};
-    QTest::newRow("empty folder reads the family key") << "" << kVersionPath << AppVersion{0, 2024, 5, 12};
-    QTest::newRow("no Version value") << "Unversioned" << kVersionPath + "\\Unversioned" << AppVersion{0, -1, -1, -1};
+    QTest::newRow("subkey of the family") << "Frame" << VersionPath + "\\Frame" << AppVersion{0, 3, 0, 3428};
+    QTest::newRow("empty folder reads the family key") << "" << VersionPath << AppVersion{0, 2024, 5, 12};
+    QTest::newRow("no Version value") << "Unversioned" << VersionPath + "\\Unversioned" << AppVersion{0, -1, -1, -1};
 }
 
 void TestInstalled::readsTheInstalledVersion()
@@ -268,7 +267,8 @@ void TestInstalled::catalogResolvesTheModulesWhoseFilesExist()
             const QString folder = Path("catalog/" + arrayName + "/" + id);
             const QString version = QStringLiteral("1.2.3.%1").arg(index);
             reg.Key(family->regExePath).Value(app.value("reg_exe_key").toString(), folder);
-            reg.Key(family->regVersionPath + "\\" + app.value("reg_version_folder").toString()).Value("Version", version);
+            reg.Key(family->regVersionPath + "\\" + app.value("reg_version_folder").toString())
+                .Value("Version", version);
             if (index % 3 == 1)
                 continue;
             QVERIFY(MakeFile(folder + "/" + app.value("exe_name").toString()));

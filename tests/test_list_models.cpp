@@ -96,7 +96,7 @@ private slots:
     void equalNamesKeepSourceOrder();
     void filterSelectsRows();
     void resetKeepsFilterAndOrder();
-    void favouriteChangeDoesNotRefilter();
+    void favoriteChangeDoesNotRefilter();
     void ignoresOtherModelClasses();
 };
 
@@ -141,13 +141,13 @@ void ListModelsTest::roles_data()
 
     QTest::newRow("installed: url is the executable")
         << false << "5.7" << none << int(UrlRole) << QVariant(QUrl::fromLocalFile("/opt/parvel/alpha/run"));
-    QTest::newRow("installed: favourite") << false << "" << none << int(FavoriteRole) << QVariant(false);
+    QTest::newRow("installed: favorite") << false << "" << none << int(FavoriteRole) << QVariant(false);
     QTest::newRow("installed: no foreground")
         << false << "1.2.3.4" << QStringList({"alpha=9.9.9.9"}) << foreground << QVariant();
 
     QTest::newRow("available: url is the web page")
         << true << "5.7" << none << int(UrlRole) << QVariant(QUrl("https://parvel-dalvex.example/alpha"));
-    QTest::newRow("available: no favourite") << true << "" << none << int(FavoriteRole) << QVariant();
+    QTest::newRow("available: no favorite") << true << "" << none << int(FavoriteRole) << QVariant();
     QTest::newRow("available: no decoration") << true << "" << none << int(Qt::DecorationRole) << QVariant();
     QTest::newRow("available: not installed")
         << true << "3.00.3428" << QStringList({"beta=9.9.9.9", "ALPHA=9.9.9.9"}) << foreground << QVariant();
@@ -222,7 +222,7 @@ void ListModelsTest::setData_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<bool>("favourite");
+    QTest::addColumn<bool>("favorite");
 
     QTest::newRow("mark") << false << int(FavoriteRole) << QVariant(true) << true << true;
     QTest::newRow("clear") << true << int(FavoriteRole) << QVariant(false) << true << false;
@@ -236,7 +236,7 @@ void ListModelsTest::setData()
     QFETCH(int, role);
     QFETCH(QVariant, value);
     QFETCH(bool, accepted);
-    QFETCH(bool, favourite);
+    QFETCH(bool, favorite);
 
     LocalAppModel app = Installed("alpha", "Альфа", "1.2.3.4");
     app.isFavorite = initial;
@@ -245,8 +245,8 @@ void ListModelsTest::setData()
 
     const QModelIndex index = model.index(0, 0);
     QCOMPARE(model.setData(index, value, role), accepted);
-    QCOMPARE(index.data(FavoriteRole), QVariant(favourite));
-    QCOMPARE(model.Apps().front().isFavorite, favourite);
+    QCOMPARE(index.data(FavoriteRole), QVariant(favorite));
+    QCOMPARE(model.Apps().front().isFavorite, favorite);
     QCOMPARE(index.data(Qt::DisplayRole).toString(), QString("Альфа [1.2.3.0004]"));
     QCOMPARE(changed.count(), 0);
 }
@@ -292,24 +292,24 @@ void ListModelsTest::passesModelTester()
     auto* availableProxy = static_cast<QSortFilterProxyModel*>(widget.model());
     QAbstractItemModelTester availableTester(availableProxy->sourceModel(),
                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QAbstractItemModelTester availableProxyTester(availableProxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester availableProxyTester(availableProxy,
+                                                  QAbstractItemModelTester::FailureReportingMode::QtTest);
     reports.Report(std::vector<AvailableAppModel>{Available("b", "B", "1.2.3.4"), Available("a", "A", "1.2.3.4")});
     reports.Report(std::vector<AvailableAppModel>{});
 }
 
 void ListModelsTest::sortsByCodeUnits()
 {
-    SortedList list({Installed("1", "яблоко"), Installed("2", "beta"), Installed("3", "Zeta"),
-                     Installed("4", "Ёлка"), Installed("5", "alpha"), Installed("6", "Beta"),
-                     Installed("7", "Item10"), Installed("8", "Item9")});
-    QCOMPARE(list.Names(),
-             QStringList({"Beta", "Item10", "Item9", "Zeta", "alpha", "beta", "Ёлка", "яблоко"}));
+    SortedList list({Installed("1", "яблоко"), Installed("2", "beta"), Installed("3", "Zeta"), Installed("4", "Ёлка"),
+                     Installed("5", "alpha"), Installed("6", "Beta"), Installed("7", "Item10"),
+                     Installed("8", "Item9")});
+    QCOMPARE(list.Names(), QStringList({"Beta", "Item10", "Item9", "Zeta", "alpha", "beta", "Ёлка", "яблоко"}));
 }
 
 void ListModelsTest::equalNamesKeepSourceOrder()
 {
-    SortedList list({Installed("c", "Same"), Installed("x", "Other"), Installed("a", "Same"),
-                     Installed("y", "Another"), Installed("b", "Same"), Installed("d", "Same")});
+    SortedList list({Installed("c", "Same"), Installed("x", "Other"), Installed("a", "Same"), Installed("y", "Another"),
+                     Installed("b", "Same"), Installed("d", "Same")});
     QCOMPARE(list.Ids(), QStringList({"y", "x", "c", "a", "b", "d"}));
 
     list.model.SetApps({Installed("q", "Same"), Installed("p", "Same"), Installed("o", "Same")});
@@ -344,13 +344,13 @@ void ListModelsTest::resetKeepsFilterAndOrder()
     QCOMPARE(list.Names(), QStringList({"Beta", "Xi", "Zeta"}));
 }
 
-void ListModelsTest::favouriteChangeDoesNotRefilter()
+void ListModelsTest::favoriteChangeDoesNotRefilter()
 {
-    LocalAppModel favourite = Installed("a", "A");
-    favourite.isFavorite = true;
-    SortedList list({favourite, Installed("b", "B")});
-    const FavoriteCategoryFilter<LocalAppModel> favourites("Избранное");
-    list.proxy.SetFilter(&favourites);
+    LocalAppModel favorite = Installed("a", "A");
+    favorite.isFavorite = true;
+    SortedList list({favorite, Installed("b", "B")});
+    const FavoriteCategoryFilter<LocalAppModel> favorites("Избранное");
+    list.proxy.SetFilter(&favorites);
     QCOMPARE(list.Ids(), QStringList({"a"}));
 
     // The star writes through the proxy; the row stays until the category is applied again.
@@ -358,7 +358,7 @@ void ListModelsTest::favouriteChangeDoesNotRefilter()
     QVERIFY(!list.model.Apps().front().isFavorite);
     QCOMPARE(list.Ids(), QStringList({"a"}));
 
-    list.proxy.SetFilter(&favourites);
+    list.proxy.SetFilter(&favorites);
     QCOMPARE(list.proxy.rowCount(), 0);
 }
 

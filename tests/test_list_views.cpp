@@ -132,7 +132,7 @@ struct StarredList
     }
 
     QRect RowRect(int row) const { return widget.visualRect(widget.model()->index(row, 0)); }
-    bool Favourite(int row) const { return widget.model()->index(row, 0).data(FavoriteRole).toBool(); }
+    bool Favorite(int row) const { return widget.model()->index(row, 0).data(FavoriteRole).toBool(); }
 
     InstalledAppsWidget widget;
     StarDelegate delegate;
@@ -194,21 +194,21 @@ private slots:
 
 void ListViewsTest::starDrawnAtTopRight_data()
 {
-    QTest::addColumn<bool>("favourite");
+    QTest::addColumn<bool>("favorite");
     QTest::addColumn<QRect>("row");
 
-    QTest::newRow("favourite") << true << QRect(10, 5, 200, 24);
+    QTest::newRow("favorite") << true << QRect(10, 5, 200, 24);
     QTest::newRow("plain") << false << QRect(10, 5, 200, 24);
     QTest::newRow("odd height") << true << QRect(0, 40, 150, 33);
 }
 
 void ListViewsTest::starDrawnAtTopRight()
 {
-    QFETCH(bool, favourite);
+    QFETCH(bool, favorite);
     QFETCH(QRect, row);
 
     LocalAppModel app = Installed("a", QString());
-    app.isFavorite = favourite;
+    app.isFavorite = favorite;
     InstalledAppsModel model({app}, nullptr);
     StarDelegate delegate(nullptr);
 
@@ -222,14 +222,14 @@ void ListViewsTest::starDrawnAtTopRight()
         delegate.paint(&painter, option, model.index(0, 0));
     }
 
-    const QImage star = QPixmap(favourite ? ":/res/star_on.png" : ":/res/star_off.png")
+    const QImage star = QPixmap(favorite ? ":/res/star_on.png" : ":/res/star_off.png")
                             .scaledToHeight(row.height(), Qt::SmoothTransformation)
                             .toImage()
                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(star.size(), QSize(row.height(), row.height()));
     QCOMPARE(canvas.copy(row.right() - row.height(), row.top(), row.height(), row.height()), star);
     // The other star image would have left different pixels.
-    const QImage other = QPixmap(favourite ? ":/res/star_off.png" : ":/res/star_on.png")
+    const QImage other = QPixmap(favorite ? ":/res/star_off.png" : ":/res/star_on.png")
                              .scaledToHeight(row.height(), Qt::SmoothTransformation)
                              .toImage()
                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -266,12 +266,12 @@ void ListViewsTest::starToggles()
                                               : QPoint(squareLeft - 1, row.center().y());
     QTest::mouseClick(list.widget.viewport(), button, {}, position);
 
-    QCOMPARE(list.Favourite(1), toggled);
-    QVERIFY(!list.Favourite(0));
+    QCOMPARE(list.Favorite(1), toggled);
+    QVERIFY(!list.Favorite(0));
     QCOMPARE(list.widget.AppAt(list.widget.model()->index(1, 0)).isFavorite, toggled);
 
     QTest::mouseClick(list.widget.viewport(), button, {}, position);
-    QVERIFY(!list.Favourite(1));
+    QVERIFY(!list.Favorite(1));
 }
 
 void ListViewsTest::doubleClickStartsOnceWithoutArguments()
@@ -286,7 +286,7 @@ void ListViewsTest::doubleClickStartsOnceWithoutArguments()
     QTest::mouseDClick(list.widget.viewport(), Qt::LeftButton, {}, text);
 
     QTRY_COMPARE(program.Starts(), QByteArray("0|\n"));
-    QVERIFY(!list.Favourite(1));
+    QVERIFY(!list.Favorite(1));
     // A second start, from the single click or from the double-click, would show up by now.
     QTest::qWait(300);
     QCOMPARE(program.Starts(), QByteArray("0|\n"));
@@ -301,9 +301,9 @@ void ListViewsTest::doubleClickOnStarStartsAndTogglesTwice()
     // The first click's release toggles on, the double-click event starts and toggles back.
     const QPoint star = list.RowRect(0).bottomRight();
     QTest::mouseClick(list.widget.viewport(), Qt::LeftButton, {}, star);
-    QVERIFY(list.Favourite(0));
+    QVERIFY(list.Favorite(0));
     QTest::mouseDClick(list.widget.viewport(), Qt::LeftButton, {}, star);
-    QVERIFY(!list.Favourite(0));
+    QVERIFY(!list.Favorite(0));
     QTRY_COMPARE(program.Starts(), QByteArray("0|\n"));
 
     QTest::qWait(300);
@@ -312,9 +312,8 @@ void ListViewsTest::doubleClickOnStarStartsAndTogglesTwice()
 
 void ListViewsTest::appAtFollowsSortAndFilter()
 {
-    InstalledAppsWidget widget({Installed("d", "Delta"), Installed("b", "Beta"), Installed("c", "Gamma"),
-                                Installed("a", "Alpha")},
-                               nullptr);
+    InstalledAppsWidget widget(
+        {Installed("d", "Delta"), Installed("b", "Beta"), Installed("c", "Gamma"), Installed("a", "Alpha")}, nullptr);
     const ListCategoryFilter<LocalAppModel> some({"a", "c", "d"}, "Некоторые");
     widget.SetFilter(&some);
 
@@ -354,9 +353,8 @@ void ListViewsTest::mergesReportWithCatalog_data()
     QTest::newRow("DAT only in the catalog")
         << QStringList({"dat.a|DAT|1.0.0.1", "dat.b|DAT|1.0.0.3"}) << QStringList({"dat.b|DAT|2.0.0.2"})
         << QStringList({"dat.a [1.0.0.0001]", "dat.b [2.0.0.0002]"});
-    QTest::newRow("SMALL reported too")
-        << QStringList({"small|SMALL|1.0.0.1"}) << QStringList({"small|SMALL|2.0.0.2"})
-        << QStringList({"small [2.0.0.0002]", "small [1.0.0.0001]"});
+    QTest::newRow("SMALL reported too") << QStringList({"small|SMALL|1.0.0.1"}) << QStringList({"small|SMALL|2.0.0.2"})
+                                        << QStringList({"small [2.0.0.0002]", "small [1.0.0.0001]"});
     QTest::newRow("other families only when reported")
         << QStringList({"p3.cat|Parvel-III|1.0.0.1", "p3.rep|Parvel-III|1.0.0.1", "misc|Other|1.0.0.1"})
         << QStringList({"p3.rep|Parvel-III|2.0.0.2", "extra|Other|2.0.0.3"})
@@ -365,9 +363,8 @@ void ListViewsTest::mergesReportWithCatalog_data()
         << QStringList({"d1|dat|1.0.0.1", "d2|Dat|1.0.0.1", "d3|DAT|1.0.0.1", "s|sMaLl|1.0.0.1"})
         << QStringList({"d2|DAT|2.0.0.2", "d3|dAt|3.0.0.3"})
         << QStringList({"d1 [1.0.0.0001]", "d2 [2.0.0.0002]", "d3 [3.0.0.0003]", "s [1.0.0.0001]"});
-    QTest::newRow("ids exact")
-        << QStringList({"dat.case|DAT|1.0.0.1"}) << QStringList({"DAT.Case|DAT|2.0.0.2"})
-        << QStringList({"DAT.Case [2.0.0.0002]", "dat.case [1.0.0.0001]"});
+    QTest::newRow("ids exact") << QStringList({"dat.case|DAT|1.0.0.1"}) << QStringList({"DAT.Case|DAT|2.0.0.2"})
+                               << QStringList({"DAT.Case [2.0.0.0002]", "dat.case [1.0.0.0001]"});
     QTest::newRow("reported under another family")
         << QStringList({"dat.a|DAT|1.0.0.1"}) << QStringList({"dat.a|SMALL|2.0.0.2"})
         << QStringList({"dat.a [2.0.0.0002]", "dat.a [1.0.0.0001]"});

@@ -150,11 +150,11 @@ private slots:
     void checkBoxRequestsUpdates();
     void settingsRoundTrip();
     void missingSettingsGiveDefaults();
-    void favouritesKeptWhenNeverBuilt();
+    void favoritesKeptWhenNeverBuilt();
     void autostartEntry();
     void trayMenu();
     void trayClicksToggleVisibility();
-    void revealKeepsToggledFavourites();
+    void revealKeepsToggledFavorites();
     void quitEntryEndsEventLoop();
     void closingOnlyHides();
     void backgroundAnchoredBottomLeft();
@@ -168,13 +168,13 @@ private:
     void Install(const QStringList& appIds);
     // Writes the built-in catalog, with its links pointing at the local server, as the cache.
     QByteArray CacheCatalogWithLocalLinks(QJsonObject catalog = BuiltInCatalog());
-    void SetFavourite(InstalledAppsWidget& list, const QString& appId, bool favourite);
+    void SetFavorite(InstalledAppsWidget& list, const QString& appId, bool favorite);
 
     QJsonObject builtIn;
-    QString linkedModule;    // an installed module that links additional components
+    QString linkedModule; // an installed module that links additional components
     QString linkedComponent; // one of its components
-    QString otherModule;     // an installed module of another family
-    QString notInstalled;    // a catalogued module left uninstalled
+    QString otherModule; // an installed module of another family
+    QString notInstalled; // a catalogued module left uninstalled
     std::unique_ptr<QTemporaryDir> machine;
     std::unique_ptr<HttpTestServer> server;
 };
@@ -264,13 +264,13 @@ QByteArray MainWindowTest::CacheCatalogWithLocalLinks(QJsonObject catalog)
     return bytes;
 }
 
-void MainWindowTest::SetFavourite(InstalledAppsWidget& list, const QString& appId, bool favourite)
+void MainWindowTest::SetFavorite(InstalledAppsWidget& list, const QString& appId, bool favorite)
 {
     QAbstractItemModel* model = list.model();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
         if (list.AppAt(index).appId == appId)
-            QVERIFY(model->setData(index, favourite, FavoriteRole));
+            QVERIFY(model->setData(index, favorite, FavoriteRole));
     }
 }
 
@@ -534,8 +534,8 @@ void MainWindowTest::settingsRoundTrip()
         TeamMainWindow window;
         InstalledAppsWidget* installed = InstalledList(window);
         QVERIFY(!installed->Apps().at(0).isFavorite && !installed->Apps().at(1).isFavorite);
-        SetFavourite(*installed, otherModule, true);
-        SetFavourite(*installed, linkedModule, true);
+        SetFavorite(*installed, otherModule, true);
+        SetFavorite(*installed, linkedModule, true);
         window.setGeometry(60, 70, 1234, 876);
         geometry = window.geometry();
     }
@@ -567,7 +567,7 @@ void MainWindowTest::missingSettingsGiveDefaults()
         QVERIFY(!app.isFavorite);
 }
 
-void MainWindowTest::favouritesKeptWhenNeverBuilt()
+void MainWindowTest::favoritesKeptWhenNeverBuilt()
 {
     CacheCatalogWithLocalLinks();
     server->SetSilent("/info.json");
@@ -672,12 +672,12 @@ void MainWindowTest::trayClicksToggleVisibility()
     QVERIFY(!window.isMinimized());
 }
 
-void MainWindowTest::revealKeepsToggledFavourites()
+void MainWindowTest::revealKeepsToggledFavorites()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
     InstalledAppsWidget* installed = InstalledList(window);
-    SetFavourite(*installed, otherModule, true);
+    SetFavorite(*installed, otherModule, true);
 
     // A module installed meanwhile appears at the reveal, which re-reads the machine.
     Install({linkedModule, linkedComponent, otherModule, notInstalled});
@@ -693,13 +693,16 @@ void MainWindowTest::quitEntryEndsEventLoop()
 {
     QSettings().setValue("checkUpdates", false);
     auto window = std::make_unique<TeamMainWindow>();
-    SetFavourite(*InstalledList(*window), linkedModule, true);
+    SetFavorite(*InstalledList(*window), linkedModule, true);
 
     QEventLoop loop;
     QTimer::singleShot(0, MenuEntry(*window, 4), &QAction::trigger);
     QTimer watchdog;
     bool timedOut = false;
-    connect(&watchdog, &QTimer::timeout, &loop, [&] { timedOut = true; loop.quit(); });
+    connect(&watchdog, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     watchdog.start(5000);
     loop.exec();
     QVERIFY(!timedOut);
@@ -741,8 +744,10 @@ void MainWindowTest::readyScaledBackgroundsMatchScaling_data()
     QTest::addColumn<QString>("ready");
     QTest::addColumn<QString>("original");
     QTest::addColumn<int>("height");
-    QTest::newRow("ratio 1") << ":/res/bg-800.png" << ":/res/bg.png" << 800;
-    QTest::newRow("ratio 2") << ":/res/bg-1600.png" << ":/res/bg@2x.png" << 1600;
+    QTest::newRow("ratio 1") << ":/res/bg-800.png"
+                             << ":/res/bg.png" << 800;
+    QTest::newRow("ratio 2") << ":/res/bg-1600.png"
+                             << ":/res/bg@2x.png" << 1600;
 }
 
 // The copies shipped for the usual heights hold exactly the pixels that scaling would give.

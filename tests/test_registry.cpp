@@ -14,10 +14,9 @@
 
 Q_DECLARE_METATYPE(RegEncoding)
 
-namespace
-{
+namespace {
 
-const QString kKey = QStringLiteral("SOFTWARE\\Parvel-Dalvex\\Parvel-III");
+const QString ModuleKey = QStringLiteral("SOFTWARE\\Parvel-Dalvex\\Parvel-III");
 
 // One export that holds every form the reader knows, among lines it has to skip.
 RegFixture RichExport()
@@ -25,7 +24,7 @@ RegFixture RichExport()
     RegFixture reg;
     reg.Line(QStringLiteral("\"Orphan\"=\"before any key\""))
         .Line(QStringLiteral("; a comment line"))
-        .Key(kKey)
+        .Key(ModuleKey)
         .Value(QStringLiteral("Plain"), QStringLiteral("3.00.3428"))
         .Value(QStringLiteral("Escaped"), QStringLiteral("C:\\Program Files\\\"Q\"\\"))
         .Value(QString(), QStringLiteral("default text"))
@@ -102,7 +101,7 @@ void TestRegistry::parsesValueForms_data()
     const QByteArray utf16 = RichExport().Bytes(RegEncoding::Utf16);
     const QByteArray utf8 = RichExport().Bytes(RegEncoding::Utf8);
     const QByteArray utf8Bom = "\xEF\xBB\xBF" + utf8;
-    const QString paths = kKey + QStringLiteral("\\Paths");
+    const QString paths = ModuleKey + QStringLiteral("\\Paths");
     const struct
     {
         const char* tag;
@@ -110,18 +109,18 @@ void TestRegistry::parsesValueForms_data()
         QString name;
         QString expected;
     } cases[] = {
-        {"plain", kKey, QStringLiteral("Plain"), QStringLiteral("3.00.3428")},
-        {"escapes", kKey, QStringLiteral("Escaped"), QStringLiteral("C:\\Program Files\\\"Q\"\\")},
-        {"other backslashes as they stand", kKey, QStringLiteral("Lone"), QStringLiteral("C:\\temp")},
-        {"default value", kKey, QString(), QStringLiteral("default text")},
-        {"cyrillic", kKey, QStringLiteral("Cyrillic"), QStringLiteral("C:\\Программы\\Модуль")},
-        {"dword as decimal", kKey, QStringLiteral("Count"), QStringLiteral("31")},
-        {"dword is signed", kKey, QStringLiteral("Negative"), QStringLiteral("-1")},
-        {"continued line", kKey, QStringLiteral("Continued"), QStringLiteral("first second")},
-        {"blanks around the sign", kKey, QStringLiteral("Spaced"), QStringLiteral("around the sign")},
-        {"the later of two lines", kKey, QStringLiteral("Twice"), QStringLiteral("second")},
-        {"key and name in another case", QStringLiteral("software\\PARVEL-DALVEX\\parvel-iii"),
-         QStringLiteral("pLAIN"), QStringLiteral("3.00.3428")},
+        {"plain", ModuleKey, QStringLiteral("Plain"), QStringLiteral("3.00.3428")},
+        {"escapes", ModuleKey, QStringLiteral("Escaped"), QStringLiteral("C:\\Program Files\\\"Q\"\\")},
+        {"other backslashes as they stand", ModuleKey, QStringLiteral("Lone"), QStringLiteral("C:\\temp")},
+        {"default value", ModuleKey, QString(), QStringLiteral("default text")},
+        {"cyrillic", ModuleKey, QStringLiteral("Cyrillic"), QStringLiteral("C:\\Программы\\Модуль")},
+        {"dword as decimal", ModuleKey, QStringLiteral("Count"), QStringLiteral("31")},
+        {"dword is signed", ModuleKey, QStringLiteral("Negative"), QStringLiteral("-1")},
+        {"continued line", ModuleKey, QStringLiteral("Continued"), QStringLiteral("first second")},
+        {"blanks around the sign", ModuleKey, QStringLiteral("Spaced"), QStringLiteral("around the sign")},
+        {"the later of two lines", ModuleKey, QStringLiteral("Twice"), QStringLiteral("second")},
+        {"key and name in another case", QStringLiteral("software\\PARVEL-DALVEX\\parvel-iii"), QStringLiteral("pLAIN"),
+         QStringLiteral("3.00.3428")},
         {"subkey", paths, QStringLiteral("Module"), QStringLiteral("/opt/parvel/module")},
         {"hive root in lower case", QString(), QStringLiteral("AtRoot"), QStringLiteral("root value")},
     };
@@ -150,16 +149,17 @@ void TestRegistry::skipsWhatItCannotRead_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("value before any key") << QString() << QStringLiteral("Orphan");
-    QTest::newRow("dword of nine digits") << kKey << QStringLiteral("TooLong");
-    QTest::newRow("dword with a prefix") << kKey << QStringLiteral("NotHex");
-    QTest::newRow("hex value over two lines") << kKey << QStringLiteral("Binary");
-    QTest::newRow("multi-string value") << kKey << QStringLiteral("Multi");
-    QTest::newRow("unclosed text") << kKey << QStringLiteral("Unclosed");
-    QTest::newRow("junk after the text") << kKey << QStringLiteral("Trailing");
-    QTest::newRow("value deletion") << kKey << QStringLiteral("Deleted");
+    QTest::newRow("dword of nine digits") << ModuleKey << QStringLiteral("TooLong");
+    QTest::newRow("dword with a prefix") << ModuleKey << QStringLiteral("NotHex");
+    QTest::newRow("hex value over two lines") << ModuleKey << QStringLiteral("Binary");
+    QTest::newRow("multi-string value") << ModuleKey << QStringLiteral("Multi");
+    QTest::newRow("unclosed text") << ModuleKey << QStringLiteral("Unclosed");
+    QTest::newRow("junk after the text") << ModuleKey << QStringLiteral("Trailing");
+    QTest::newRow("value deletion") << ModuleKey << QStringLiteral("Deleted");
     QTest::newRow("under a key deletion") << QStringLiteral("SOFTWARE\\Gone") << QStringLiteral("AfterDeletion");
-    QTest::newRow("other hive") << kKey << QStringLiteral("UserOnly");
-    QTest::newRow("under a broken key line") << kKey + QStringLiteral("\\Paths") << QStringLiteral("AfterBrokenKey");
+    QTest::newRow("other hive") << ModuleKey << QStringLiteral("UserOnly");
+    QTest::newRow("under a broken key line")
+        << ModuleKey + QStringLiteral("\\Paths") << QStringLiteral("AfterBrokenKey");
     QTest::newRow("absent key") << QStringLiteral("SOFTWARE\\Nowhere") << QStringLiteral("Plain");
 }
 
@@ -182,23 +182,25 @@ void TestRegistry::readsTheFileNamedByTheEnvironment()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("machine.txt"));
-    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("4.30.0057")), path,
+    WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("4.30.0057")), path,
                 RegEncoding::Utf8);
     // Files in the XDG folders are not read while the variable names a registry.
-    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("1.1.1")).Value(
-                    QStringLiteral("XdgOnly"), QStringLiteral("x")),
+    WriteOrFail(RegFixture()
+                    .Key(ModuleKey)
+                    .Value(QStringLiteral("Version"), QStringLiteral("1.1.1"))
+                    .Value(QStringLiteral("XdgOnly"), QStringLiteral("x")),
                 qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Parvel-Dalvex/registry.d/user.reg"));
 
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("4.30.0057"));
-    QCOMPARE(ReadMachineRegistryValue(kKey.toUpper(), QStringLiteral("version")), QStringLiteral("4.30.0057"));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("XdgOnly")), QString());
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Absent")), QString());
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("4.30.0057"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey.toUpper(), QStringLiteral("version")), QStringLiteral("4.30.0057"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("XdgOnly")), QString());
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Absent")), QString());
     QCOMPARE(ReadMachineRegistryValue(QStringLiteral("SOFTWARE\\Nowhere"), QStringLiteral("Version")), QString());
 
     // An empty variable counts as unset.
     qputenv("PARVELBIM_REGISTRY", QByteArray());
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("XdgOnly")), QStringLiteral("x"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("XdgOnly")), QStringLiteral("x"));
     QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Parvel-Dalvex/registry.d/user.reg"));
 }
 
@@ -206,24 +208,24 @@ void TestRegistry::laterFilesOfAFolderOverrideEarlierOnes()
 {
     QTemporaryDir dir;
     WriteOrFail(RegFixture()
-                    .Key(kKey)
+                    .Key(ModuleKey)
                     .Value(QStringLiteral("Version"), QStringLiteral("1.0"))
                     .Value(QStringLiteral("FirstOnly"), QStringLiteral("first"))
                     .Value(QStringLiteral("Emptied"), QStringLiteral("not yet")),
                 dir.filePath(QStringLiteral("10-base.reg")), RegEncoding::Utf8);
     WriteOrFail(RegFixture()
-                    .Key(kKey.toLower())
+                    .Key(ModuleKey.toLower())
                     .Value(QStringLiteral("VERSION"), QStringLiteral("2.0"))
                     .Value(QStringLiteral("Emptied"), QString()),
                 dir.filePath(QStringLiteral("20-update.reg")));
     // Not an export file by its name.
-    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("9.9")),
+    WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("9.9")),
                 dir.filePath(QStringLiteral("30-notes.txt")));
 
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(dir.path()));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("2.0"));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("FirstOnly")), QStringLiteral("first"));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Emptied")), QString());
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("2.0"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("FirstOnly")), QStringLiteral("first"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Emptied")), QString());
 }
 
 void TestRegistry::fallsBackToTheXdgConfigFolders()
@@ -232,20 +234,20 @@ void TestRegistry::fallsBackToTheXdgConfigFolders()
     const QString system = qEnvironmentVariable("XDG_CONFIG_DIRS") + relative;
     const QString user = qEnvironmentVariable("XDG_CONFIG_HOME") + relative;
     WriteOrFail(RegFixture()
-                    .Key(kKey)
+                    .Key(ModuleKey)
                     .Value(QStringLiteral("Version"), QStringLiteral("system"))
                     .Value(QStringLiteral("SystemOnly"), QStringLiteral("system")),
                 system + QStringLiteral("zz-system.reg"));
-    WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("user")),
+    WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("user")),
                 user + QStringLiteral("aa-user.reg"), RegEncoding::Utf8);
 
     // The user's folder comes last and overrides the system's, whatever the file names.
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("user"));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("SystemOnly")), QStringLiteral("system"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("user"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("SystemOnly")), QStringLiteral("system"));
 
     QVERIFY(QDir(system).removeRecursively());
     QVERIFY(QDir(user).removeRecursively());
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QString());
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QString());
 }
 
 void TestRegistry::reparsesAFileOnlyWhenItChanges()
@@ -253,7 +255,7 @@ void TestRegistry::reparsesAFileOnlyWhenItChanges()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("machine.reg"));
     const auto writeVersion = [&path](const QString& version) {
-        WriteOrFail(RegFixture().Key(kKey).Value(QStringLiteral("Version"), version), path);
+        WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), version), path);
     };
     const auto modified = [&path] { return QFileInfo(path).lastModified(); };
     const auto setModified = [&path](const QDateTime& time) {
@@ -266,32 +268,32 @@ void TestRegistry::reparsesAFileOnlyWhenItChanges()
     writeVersion(QStringLiteral("1.0.0"));
     const QDateTime first = modified().addSecs(-100);
     setModified(first);
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
 
     // Same size, same time: the parsed copy is reused.
     writeVersion(QStringLiteral("2.0.0"));
     setModified(first);
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
 
     // Same size, another time.
     setModified(first.addSecs(10));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("2.0.0"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("2.0.0"));
 
     // Another size, same time.
     writeVersion(QStringLiteral("3.0.0.1"));
     setModified(first.addSecs(10));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("3.0.0.1"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("3.0.0.1"));
 }
 
 void TestRegistry::unreadableOrMissingFilesReadAsEmpty()
 {
     QTemporaryDir dir;
-    const RegFixture reg = RegFixture().Key(kKey).Value(QStringLiteral("Version"), QStringLiteral("1.0.0"));
+    const RegFixture reg = RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("1.0.0"));
     const QString path = dir.filePath(QStringLiteral("machine.reg"));
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QString());
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QString());
     WriteOrFail(reg, path);
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
 
     if (geteuid() == 0)
         QSKIP("File permissions do not bind the superuser");
@@ -299,10 +301,10 @@ void TestRegistry::unreadableOrMissingFilesReadAsEmpty()
     WriteOrFail(reg, locked);
     QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(locked));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QString());
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QString());
     // Readable again without a change of content or time: read, not remembered as empty.
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QCOMPARE(ReadMachineRegistryValue(kKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
 }
 
 PARVEL_TEST_MAIN(TestRegistry)

@@ -29,7 +29,7 @@ bool IsSiteLink(const QJsonValue& value, const QString& pathEnd = {})
 {
     const QUrl url(value.toString(), QUrl::StrictMode);
     return url.isValid() && url.scheme() == "https" && url.host() == "parvel-dalvex.example"
-        && url.path().endsWith(pathEnd);
+           && url.path().endsWith(pathEnd);
 }
 
 QSet<QString> Ids(const QJsonArray& apps)
@@ -132,8 +132,8 @@ void TestResources::catalogApps()
     QCOMPARE(apps.size(), 25);
     QCOMPARE(Ids(apps).size(), 25);
 
-    const QStringList textKeys{"family", "app_id", "app_name", "tooltip", "reg_version_folder",
-                               "reg_exe_key", "exe_name", "url", "available_version"};
+    const QStringList textKeys{"family",      "app_id",   "app_name", "tooltip",          "reg_version_folder",
+                               "reg_exe_key", "exe_name", "url",      "available_version"};
     QMap<QString, int> perFamily;
     int withoutDesktopEntry = 0;
     int linking = 0;
@@ -142,9 +142,12 @@ void TestResources::catalogApps()
         const QString id = app.value("app_id").toString();
         for (const QString& key : textKeys)
             QVERIFY2(app.value(key).isString(), qPrintable(id + ": " + key));
-        QVERIFY2(!app.value("app_name").toString().isEmpty() && !app.value("tooltip").toString().isEmpty(), qPrintable(id));
-        QVERIFY2(app.value("exe_name").toString().contains(QRegularExpression("^[A-Za-z0-9_-]+\\.exe$")), qPrintable(id));
-        QVERIFY2(app.value("available_version").toString().contains(QRegularExpression("^\\d+(\\.\\d+){0,2}$")), qPrintable(id));
+        QVERIFY2(!app.value("app_name").toString().isEmpty() && !app.value("tooltip").toString().isEmpty(),
+                 qPrintable(id));
+        QVERIFY2(app.value("exe_name").toString().contains(QRegularExpression("^[A-Za-z0-9_-]+\\.exe$")),
+                 qPrintable(id));
+        QVERIFY2(app.value("available_version").toString().contains(QRegularExpression("^\\d+(\\.\\d+){0,2}$")),
+                 qPrintable(id));
         QVERIFY2(IsSiteLink(app.value("url")), qPrintable(id));
         ++perFamily[app.value("family").toString()];
 
@@ -172,8 +175,8 @@ void TestResources::catalogAdditionalApps()
     for (const QJsonValue& value : additional) {
         const QJsonObject app = value.toObject();
         QCOMPARE(app.value("family").toString(), QString("Parvel-III"));
-        for (const char* key : {"app_id", "app_name", "tooltip", "reg_version_folder", "reg_exe_key",
-                                "exe_name", "linux_desktop_entry"})
+        for (const char* key :
+             {"app_id", "app_name", "tooltip", "reg_version_folder", "reg_exe_key", "exe_name", "linux_desktop_entry"})
             QVERIFY2(!app.value(key).toString().isEmpty(), key);
         for (const char* key : {"url", "available_version", "linked_apps"})
             QVERIFY2(!app.contains(key), key);
@@ -194,7 +197,9 @@ void TestResources::catalogCategories()
         }
         return apps.toArray().size();
     };
-    const auto named = [](const QJsonValue& category) { return !category.toObject().value("name").toString().isEmpty(); };
+    const auto named = [](const QJsonValue& category) {
+        return !category.toObject().value("name").toString().isEmpty();
+    };
 
     const QJsonArray installed = catalog.value("installed_categories").toArray();
     QCOMPARE(installed.size(), 5);
@@ -237,13 +242,16 @@ void TestResources::styleSheet()
         "QLabel#copyright { color: rgb(239, 243, 251) }",
         "QListView { background-color: transparent }",
         "QListView#availableApps { color: rgb(0, 87, 149); text-decoration: underline }",
-        "QListView#availableApps::item:hover, QListView#availableApps::item:active { background-color: transparent; color: rgb(0, 87, 149) }",
+        "QListView#availableApps::item:hover, QListView#availableApps::item:active { background-color: transparent; "
+        "color: rgb(0, 87, 149) }",
         "QListView::item { padding: 2px }",
-        "QPushButton[controlButton=false] { border-radius: 5; border : 0; background-color: rgb(1, 101, 175); color: rgb(255, 255, 255); margin-bottom: 4px; padding: 4px 8px 4px 8px }",
+        "QPushButton[controlButton=false] { border-radius: 5; border : 0; background-color: rgb(1, 101, 175); color: "
+        "rgb(255, 255, 255); margin-bottom: 4px; padding: 4px 8px 4px 8px }",
         "QPushButton[controlButton=false]:hover { background-color: rgb(0, 79, 136) }",
         "QCheckBox { margin-bottom: 16px }",
         "QTabBar { border: 0; width: 100% }",
-        "QTabBar::tab { color: rgb(255, 255, 255); background-color: rgb(130, 130, 130); border-radius: 5; border: 0; padding: 2px 8px 2px 8px }",
+        "QTabBar::tab { color: rgb(255, 255, 255); background-color: rgb(130, 130, 130); border-radius: 5; border: 0; "
+        "padding: 2px 8px 2px 8px }",
         "QTabBar::tab::!last { margin-right: 8px }",
         "QTabBar::tab::selected { background-color: rgb(1, 101, 175) }",
         "QTabBar::tab::!selected:hover { background-color: rgb(100, 100, 100) }",
@@ -253,6 +261,7 @@ void TestResources::styleSheet()
     QCOMPARE(rules, expected);
 }
 
+// clang-format off
 void TestResources::images_data()
 {
     QTest::addColumn<QString>("path");
@@ -260,6 +269,7 @@ void TestResources::images_data()
     QTest::newRow("background") << ":/res/bg.png" << QSize(2929, 2201);
     QTest::newRow("background, double resolution") << ":/res/bg@2x.png" << QSize(5492, 4126);
 }
+// clang-format on
 
 // A blue band along the left and bottom edges, transparent elsewhere, stored as a palette
 // image, which decodes several times faster than a true-colour one of this size.

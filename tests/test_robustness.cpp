@@ -74,14 +74,14 @@ private:
     void Serve(const QString& fault);
     QStringList ListedIds(const QAbstractItemModel& model) const;
 
-    QJsonObject cached;       // the catalog cached before each start, every link pointing at the fault
+    QJsonObject cached; // the catalog cached before each start, every link pointing at the fault
     QByteArray cachedBytes;
-    QJsonObject served;       // a usable catalog some faults deliver
+    QJsonObject served; // a usable catalog some faults deliver
     QByteArray servedBytes;
-    QByteArray largeHead;     // the 64 MiB catalog: the served one with a padding member of 'x'
+    QByteArray largeHead; // the 64 MiB catalog: the served one with a padding member of 'x'
     QByteArray largeTail;
     QHash<QUrl, QString> idsByPage;
-    QStringList fallbackIds;  // the catalog's own records, its SMALL modules once more
+    QStringList fallbackIds; // the catalog's own records, its SMALL modules once more
     QStringList catalogExtraIds; // the catalog's SMALL and DAT modules
     std::unique_ptr<HttpTestServer> server;
 };
@@ -140,7 +140,8 @@ void RobustnessTest::Serve(const QString& fault)
     else if (fault == "short")
         server->SetCutShort(Fault, servedBytes, servedBytes.size() / 2, HttpTestServer::Ending::Close);
     else if (fault == "whole object, short")
-        server->SetCutShort(Fault, servedBytes + QByteArray(100, ' '), servedBytes.size(), HttpTestServer::Ending::Close);
+        server->SetCutShort(Fault, servedBytes + QByteArray(100, ' '), servedBytes.size(),
+                            HttpTestServer::Ending::Close);
     else if (fault == "500")
         server->SetReply(Fault, 500, "<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
     else if (fault == "301")
@@ -169,7 +170,7 @@ QStringList RobustnessTest::ListedIds(const QAbstractItemModel& model) const
 void RobustnessTest::misbehavingServer_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("limit");    // the transfer limit in milliseconds
+    QTest::addColumn<int>("limit"); // the transfer limit in milliseconds
     QTest::addColumn<QString>("cache"); // "kept", "served" or "large"
     QTest::addColumn<bool>("fallback"); // the catalog answers for the update files
 

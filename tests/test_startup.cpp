@@ -27,8 +27,7 @@ namespace {
 
 const QString Hub = QStringLiteral(PARVEL_EXECUTABLE);
 const QString Probe = QStringLiteral(PARVEL_PROBE);
-constexpr QFileDevice::Permissions OwnerOnly =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 struct stat Status(const QString& path)
 {
@@ -185,7 +184,8 @@ void TestStartup::CheckSecondStart(const QString& program, const QStringList& ar
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QVERIFY2(elapsed >= 1000 && elapsed < SecondStartLimit, qPrintable(QString("second start took %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed >= 1000 && elapsed < SecondStartLimit,
+             qPrintable(QString("second start took %1 ms").arg(elapsed)));
 }
 
 void TestStartup::UseOwnHome()
@@ -315,19 +315,19 @@ void TestStartup::killedAtAnyMoment()
     // Large enough that a kill can land while the catalog is being written.
     const QByteArray served = CatalogServedBy(server, "Новый каталог", 4 << 20);
     server.SetReply("/info.json", 200, served, "application/json");
-    const QStringList favourites = {"beam", "frame"};
+    const QStringList favorites = {"beam", "frame"};
     const QByteArray geometry(64, '\x01');
     {
         QSettings settings(SettingsFile(), QSettings::IniFormat);
         settings.setValue("checkUpdates", true);
-        settings.setValue("favoriteIds", favourites);
+        settings.setValue("favoriteIds", favorites);
         settings.setValue("geometry", geometry);
     }
     const auto checkLeftovers = [&] {
         QSettings settings(SettingsFile(), QSettings::IniFormat);
         QCOMPARE(settings.status(), QSettings::NoError);
         QCOMPARE(settings.value("checkUpdates").toBool(), true);
-        QCOMPARE(settings.value("favoriteIds").toStringList(), favourites);
+        QCOMPARE(settings.value("favoriteIds").toStringList(), favorites);
         QCOMPARE(settings.value("geometry").toByteArray(), geometry);
         const QByteArray cache = ReadAll(CacheFile());
         QVERIFY(cache == initial || cache == served);
@@ -397,7 +397,7 @@ void TestStartup::killedAtAnyMoment()
 void TestStartup::translations_data()
 {
     QTest::addColumn<bool>("folder");
-    QTest::addColumn<QByteArray>("file");   // contents of translations/qtbase_ru.qm; null: no file
+    QTest::addColumn<QByteArray>("file"); // contents of translations/qtbase_ru.qm; null: no file
 
     QFile shipped(QFileInfo(Hub).absolutePath() + "/translations/qtbase_ru.qm");
     QVERIFY(shipped.open(QIODevice::ReadOnly));
@@ -453,9 +453,9 @@ void TestStartup::arguments()
 
 void TestStartup::privatePlace_data()
 {
-    QTest::addColumn<QString>("runtimeFolder");   // "private", "open" (0777, ours) or "foreign"
-    QTest::addColumn<bool>("foreignFallback");    // the temp folder's runtime-<user> belongs to another account
-    QTest::addColumn<bool>("guarded");            // a private place is found, so there is one instance
+    QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours) or "foreign"
+    QTest::addColumn<bool>("foreignFallback"); // the temp folder's runtime-<user> belongs to another account
+    QTest::addColumn<bool>("guarded"); // a private place is found, so there is one instance
 
     QTest::newRow("private runtime folder") << "private" << false << true;
     QTest::newRow("runtime folder open to others") << "open" << false << true;

@@ -31,8 +31,7 @@ std::vector<AvailableAppModel> ParvelIIIAppsXmlParser::Parse(const QByteArray& b
 
     const AppVersion version = ParseVersion(versionText);
     std::vector<AvailableAppModel> apps;
-    for (AvailableAppModel& app : CatalogAvailableApps())
-    {
+    for (AvailableAppModel& app : CatalogAvailableApps()) {
         if (!IsParvelIIIFamily(app))
             continue;
         app.availableVersion = version;
@@ -54,8 +53,7 @@ std::vector<AvailableAppModel> ParvelDatAppsJsonParser::Parse(const QByteArray& 
     const QStringList ids = root.keys();
     std::vector<AvailableAppModel> apps;
     apps.reserve(static_cast<std::size_t>(ids.size()));
-    for (const QString& id : ids)
-    {
+    for (const QString& id : ids) {
         const QJsonObject app = MakeAvailableAppJson(catalogApps, id, root.value(id).toObject());
         if (app.isEmpty())
             continue;

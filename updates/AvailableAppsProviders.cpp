@@ -76,8 +76,7 @@ std::optional<std::vector<AvailableAppModel>> AvailableAppsProviderWithFallback:
 
 void AvailableAppsProviderWithFallback::OnMainReceived()
 {
-    if (std::optional<std::vector<AvailableAppModel>> received = main->TakeApps())
-    {
+    if (std::optional<std::vector<AvailableAppModel>> received = main->TakeApps()) {
         apps = std::move(*received);
         emit OnAppsReceived();
         return;
@@ -115,8 +114,7 @@ void MultipleSourceAvailableAppsProvider::RequestApps()
     apps.clear();
     pending.clear();
     failed = false;
-    for (const std::unique_ptr<IAvailableAppsProvider>& member : providers)
-    {
+    for (const std::unique_ptr<IAvailableAppsProvider>& member : providers) {
         pending.insert(member.get());
         member->RequestApps();
     }
@@ -131,15 +129,11 @@ std::optional<std::vector<AvailableAppModel>> MultipleSourceAvailableAppsProvide
 
 void MultipleSourceAvailableAppsProvider::OnMemberReceived(IAvailableAppsProvider* member)
 {
-    if (!failed)
-    {
-        if (std::optional<std::vector<AvailableAppModel>> received = member->TakeApps())
-        {
+    if (!failed) {
+        if (std::optional<std::vector<AvailableAppModel>> received = member->TakeApps()) {
             apps.insert(apps.end(), std::make_move_iterator(received->begin()),
                         std::make_move_iterator(received->end()));
-        }
-        else
-        {
+        } else {
             apps.clear();
             failed = true;
         }

@@ -3,8 +3,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-namespace
-{
+namespace {
 QUrl PageOf(const QString& name)
 {
     return QUrl("https://parvel-dalvex.example/" + name.toLower().replace(' ', '-'));

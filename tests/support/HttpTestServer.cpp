@@ -11,12 +11,10 @@
 
 using namespace std::chrono_literals;
 
-namespace
-{
+namespace {
 QByteArray ReasonPhrase(int status)
 {
-    switch (status)
-    {
+    switch (status) {
     case 200:
         return "OK";
     case 301:
@@ -67,18 +65,13 @@ public:
         , end(end)
         , ending(ending)
     {
-        if (end == 0)
-        {
+        if (end == 0) {
             End();
-        }
-        else if (interval > 0ms)
-        {
+        } else if (interval > 0ms) {
             auto* timer = new QTimer(this);
             connect(timer, &QTimer::timeout, this, [this] { Send(1); });
             timer->start(interval);
-        }
-        else
-        {
+        } else {
             connect(socket, &QTcpSocket::bytesWritten, this, [this] { Fill(); });
             Fill();
         }
@@ -107,8 +100,7 @@ private:
 
     void End()
     {
-        if (ending == HttpTestServer::Ending::Close)
-        {
+        if (ending == HttpTestServer::Ending::Close) {
             socket->disconnectFromHost();
             return;
         }
@@ -194,8 +186,7 @@ void HttpTestServer::SetSilent(const QString& path)
 void HttpTestServer::AnswerWaiting(const QString& path)
 {
     const QList<QPointer<QTcpSocket>> sockets = waiting.take(path);
-    for (const QPointer<QTcpSocket>& socket : sockets)
-    {
+    for (const QPointer<QTcpSocket>& socket : sockets) {
         if (socket)
             Answer(socket, path);
     }
@@ -223,8 +214,7 @@ QUrl HttpTestServer::RefusingUrl(const QString& path)
 
 void HttpTestServer::OnNewConnection()
 {
-    while (QTcpSocket* socket = server.nextPendingConnection())
-    {
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -249,8 +239,7 @@ void HttpTestServer::OnReadyRead(QTcpSocket* socket)
 void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
 {
     const Route route = routes.value(path);
-    switch (route.behaviour)
-    {
+    switch (route.behaviour) {
     case Behaviour::Reply:
         break;
     case Behaviour::Close:

@@ -5,8 +5,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-namespace
-{
+namespace {
 
 QString Quoted(QString text)
 {

@@ -14,8 +14,7 @@
 int main(int argc, char* argv[])
 {
     SingleApplication app(argc, argv, qEnvironmentVariableIntValue("PROBE_ALLOW_SECONDARY") != 0,
-                          SingleApplication::Options(QFlag(qEnvironmentVariableIntValue("PROBE_OPTIONS"))),
-                          1000);
+                          SingleApplication::Options(QFlag(qEnvironmentVariableIntValue("PROBE_OPTIONS"))), 1000);
     std::printf("%s %u\n", app.isPrimary() ? "primary" : "secondary", unsigned(app.primaryPid()));
     std::fflush(stdout);
     if (app.isSecondary())

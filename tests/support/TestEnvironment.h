@@ -16,13 +16,13 @@ private:
 };
 
 // Like QTEST_MAIN, but the temporary environment is in place before the application object exists.
-#define PARVEL_TEST_MAIN(TestClass)                 \
-    int main(int argc, char** argv)                 \
-    {                                               \
-        TestEnvironment environment;                \
-        QApplication app(argc, argv);               \
-        app.setAttribute(Qt::AA_Use96Dpi, true);    \
-        TestClass test;                             \
-        QTEST_SET_MAIN_SOURCE_PATH                  \
-        return QTest::qExec(&test, argc, argv);     \
+#define PARVEL_TEST_MAIN(TestClass)              \
+    int main(int argc, char** argv)              \
+    {                                            \
+        TestEnvironment environment;             \
+        QApplication app(argc, argv);            \
+        app.setAttribute(Qt::AA_Use96Dpi, true); \
+        TestClass test;                          \
+        QTEST_SET_MAIN_SOURCE_PATH               \
+        return QTest::qExec(&test, argc, argv);  \
     }

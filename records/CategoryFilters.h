@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/AppModels.h"
+#include "records/AppModels.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalog/AppModels.h"
-#include "lists/CategoryFilters.h"
+#include "records/AppModels.h"
+#include "records/CategoryFilters.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "installed/AppVersion.h"
+#include "records/AppVersion.h"
 
 #include <tuple>
 #include <vector>

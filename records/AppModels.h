@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installed/AppVersion.h"
+#include "records/AppVersion.h"
 
 #include <QIcon>
 #include <QJsonArray>
@@ -61,7 +61,10 @@ using FamilySet = std::set<FamilyData, FamilyDataComparator>;
 struct AvailableAppComparator
 {
     using is_transparent = void;
-    bool operator()(const AvailableAppModel& left, const AvailableAppModel& right) const { return left.appId < right.appId; }
+    bool operator()(const AvailableAppModel& left, const AvailableAppModel& right) const
+    {
+        return left.appId < right.appId;
+    }
     bool operator()(const AvailableAppModel& left, const QString& right) const { return left.appId < right; }
     bool operator()(const QString& left, const AvailableAppModel& right) const { return left < right.appId; }
 };

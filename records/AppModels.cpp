@@ -1,4 +1,4 @@
-#include "catalog/AppModels.h"
+#include "records/AppModels.h"
 
 namespace {
 
