@@ -3,12 +3,12 @@
 #include "catalog/CatalogStorage.h"
 #include "lists/ListModels.h"
 #include "lists/WebPage.h"
+#include "updates/AvailableAppsMerge.h"
 
 #include <QColor>
 
 #include <map>
 #include <optional>
-#include <set>
 
 // Available modules, grey where the installed copy is at least as new as the offered one.
 class AvailableAppsModel : public BaseListModel<AvailableAppModel>
@@ -52,7 +52,7 @@ AvailableAppsWidget::AvailableAppsWidget(std::unique_ptr<IAvailableAppsProvider>
     setModel(proxy);
     setCursor(Qt::PointingHandCursor);
     provider->setParent(this);
-    connect(provider.get(), &IAvailableAppsProvider::OnAppsReceived, this, &AvailableAppsWidget::OnAppsReceived,
+    connect(provider.get(), &IAvailableAppsProvider::OnAppsReceived, this, &AvailableAppsWidget::OnProviderReported,
             Qt::DirectConnection);
     connect(this, &QListView::clicked, this, &AvailableAppsWidget::OnAppClicked, Qt::DirectConnection);
 }
@@ -83,25 +83,12 @@ AvailableAppsModel* AvailableAppsWidget::AppsModel() const
     return static_cast<AvailableAppsModel*>(proxy->sourceModel());
 }
 
-// Reported DAT modules replace their catalog entries, SMALL modules always come from the
-// catalog, and every other module is listed only when reported.
-void AvailableAppsWidget::OnAppsReceived()
+// Each report replaces the whole list; a report without a list leaves it as it is.
+void AvailableAppsWidget::OnProviderReported()
 {
     std::optional<std::vector<AvailableAppModel>> received = provider->TakeApps();
-    if (!received)
-        return;
-    std::vector<AvailableAppModel> apps = std::move(*received);
-
-    std::set<QString> reportedDatIds;
-    for (const AvailableAppModel& app : apps) {
-        if (IsDatFamily(app))
-            reportedDatIds.insert(app.appId);
-    }
-    for (AvailableAppModel& app : CatalogAvailableApps()) {
-        if (IsSmallFamily(app) || (IsDatFamily(app) && reportedDatIds.count(app.appId) == 0))
-            apps.push_back(std::move(app));
-    }
-    SetApps(std::move(apps));
+    if (received)
+        SetApps(MergeAvailableApps(std::move(*received), CatalogAvailableApps()));
 }
 
 void AvailableAppsWidget::OnAppClicked(const QModelIndex& index)

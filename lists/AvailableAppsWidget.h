@@ -11,9 +11,9 @@
 
 class AvailableAppsModel;
 
-// The modules that can be obtained: the provider's report merged with catalog modules, sorted by
-// name, filtered by a category and grey where the installed copy is as new; a click opens the
-// module's web page.
+// The modules that can be obtained: the provider's report merged with catalog modules
+// (MergeAvailableApps), sorted by name, filtered by a category and grey where the installed copy
+// is as new; a click opens the module's web page.
 class AvailableAppsWidget : public QListView
 {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
 
 private:
     AvailableAppsModel* AppsModel() const;
-    void OnAppsReceived();
+    void OnProviderReported();
     void OnAppClicked(const QModelIndex& index);
 
     std::unique_ptr<IAvailableAppsProvider> provider;

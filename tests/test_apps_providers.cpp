@@ -1,7 +1,9 @@
 #include "catalog/CatalogStorage.h"
+#include "support/AppRecords.h"
 #include "support/AvailableAppsFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/TestEnvironment.h"
+#include "updates/AvailableAppsMerge.h"
 #include "updates/AvailableAppsProviders.h"
 
 #include <QNetworkAccessManager>
@@ -69,6 +71,8 @@ private slots:
     void singleProviderHasNoValueUntilData();
     void multipleWithoutMembersNeverSignals();
     void treeOwnsItsPartsOnce();
+    void merge_data();
+    void merge();
 
 private:
     // Serves a path the way a row describes it: "body", "empty", "page", "closed" or "silent".
@@ -363,6 +367,64 @@ void TestAppsProviders::treeOwnsItsPartsOnce()
     server->AnswerWaiting(XmlPath);
     server->AnswerWaiting(JsonPath);
     QTest::qWait(100);
+}
+
+// clang-format off
+void TestAppsProviders::merge_data()
+{
+    // "id|family|version" entries; the merged list as "id|version" in its order.
+    QTest::addColumn<QStringList>("catalog");
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QStringList>("merged");
+
+    QTest::newRow("DAT reported and catalogued")
+        << QStringList{"dat.a|DAT|1.0.0.1"} << QStringList{"dat.a|DAT|2.0.0.2"} << QStringList{"dat.a|2.0.0.2"};
+    QTest::newRow("DAT only in the catalog")
+        << QStringList{"dat.a|DAT|1.0.0.1", "dat.b|DAT|1.0.0.3"} << QStringList{"dat.b|DAT|2.0.0.2"}
+        << QStringList{"dat.b|2.0.0.2", "dat.a|1.0.0.1"};
+    QTest::newRow("SMALL reported too")
+        << QStringList{"small|SMALL|1.0.0.1"} << QStringList{"small|SMALL|2.0.0.2"} << QStringList{"small|2.0.0.2"};
+    QTest::newRow("other families only when reported")
+        << QStringList{"p3.cat|Parvel-III|1.0.0.1", "p3.rep|Parvel-III|1.0.0.1", "misc|Other|1.0.0.1"}
+        << QStringList{"p3.rep|Parvel-III|2.0.0.2", "extra|Other|2.0.0.3"}
+        << QStringList{"p3.rep|2.0.0.2", "extra|2.0.0.3"};
+    QTest::newRow("family case ignored")
+        << QStringList{"d1|dat|1.0.0.1", "d2|Dat|1.0.0.1", "d3|DAT|1.0.0.1", "s|sMaLl|1.0.0.1"}
+        << QStringList{"d2|DAT|2.0.0.2", "d3|dAt|3.0.0.3"}
+        << QStringList{"d2|2.0.0.2", "d3|3.0.0.3", "d1|1.0.0.1", "s|1.0.0.1"};
+    QTest::newRow("ids exact")
+        << QStringList{"dat.case|DAT|1.0.0.1"} << QStringList{"DAT.Case|DAT|2.0.0.2"}
+        << QStringList{"DAT.Case|2.0.0.2", "dat.case|1.0.0.1"};
+    QTest::newRow("reported under another family")
+        << QStringList{"dat.a|DAT|1.0.0.1"} << QStringList{"dat.a|SMALL|2.0.0.2"} << QStringList{"dat.a|2.0.0.2"};
+    QTest::newRow("catalog duplicates once")
+        << QStringList{"dup|DAT|1.0.0.1", "dup|DAT|1.0.0.2", "s|SMALL|1", "s|SMALL|2"}
+        << QStringList{"other|Parvel-III|5.7"} << QStringList{"other|5.7", "dup|1.0.0.1", "s|1"};
+    QTest::newRow("whole catalog reported by the fallback")
+        << QStringList{"p3|Parvel-III|1.0.0.1", "dat.a|DAT|1.0.0.2", "s|SMALL|1.0.0.3"}
+        << QStringList{"p3|Parvel-III|1.0.0.1", "dat.a|DAT|1.0.0.2", "s|SMALL|1.0.0.3"}
+        << QStringList{"p3|1.0.0.1", "dat.a|1.0.0.2", "s|1.0.0.3"};
+    QTest::newRow("report duplicates kept")
+        << QStringList{} << QStringList{"x|DAT|1", "x|DAT|2"} << QStringList{"x|1", "x|2"};
+    QTest::newRow("empty report")
+        << QStringList{"dat.a|DAT|1.0.0.1", "p3|Parvel-III|1.0.0.1", "s|SMALL|1.0.0.1"} << QStringList{}
+        << QStringList{"dat.a|1.0.0.1", "s|1.0.0.1"};
+}
+// clang-format on
+
+void TestAppsProviders::merge()
+{
+    QFETCH(QStringList, catalog);
+    QFETCH(QStringList, reported);
+    QFETCH(QStringList, merged);
+
+    QStringList result;
+    for (const AvailableAppModel& app : MergeAvailableApps(AvailableApps(reported), AvailableApps(catalog)))
+        result << app.appId + '|' + app.availableVersion.ToString();
+    QStringList expected;
+    for (const QString& entry : merged)
+        expected << entry.section('|', 0, 0) + '|' + ParseVersion(entry.section('|', 1)).ToString();
+    QCOMPARE(result, expected);
 }
 
 PARVEL_TEST_MAIN(TestAppsProviders)

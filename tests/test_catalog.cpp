@@ -5,6 +5,7 @@
 #include "records/AppVersion.h"
 #include "records/CategoryFilters.h"
 #include "records/CategoryParsing.h"
+#include "support/AppRecords.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -90,21 +91,6 @@ const QByteArray DownloadedCatalog =
     "}\r\n";
 
 const QByteArray ShortCatalog = "{\"json_link\": \"https://short.example/info.json\"}";
-
-LocalAppModel LocalApp(const QString& appId, bool favorite = false)
-{
-    LocalAppModel app;
-    app.appId = appId;
-    app.isFavorite = favorite;
-    return app;
-}
-
-AvailableAppModel AvailableApp(const QString& appId)
-{
-    AvailableAppModel app;
-    app.appId = appId;
-    return app;
-}
 
 // Checks the kind, caption and id test of a filter parsed from one category object.
 template <typename T>
@@ -699,7 +685,7 @@ void TestCatalog::catalogKeepsDerivedValues()
     QCOMPARE(catalog.InstalledFilters().at(1)->Name(), QString("Список"));
     QCOMPARE(catalog.AvailableFilters().size(), size_t(1));
     QCOMPARE(catalog.AvailableFilters().at(0).get(), available);
-    QVERIFY(available->Accept(AvailableApp("n")));
+    QVERIFY(available->Accept(Available("n")));
     // Texts are derived afresh from the current document.
     QCOMPARE(catalog.Header(), QString("Второй"));
 }
@@ -822,22 +808,22 @@ void TestCatalog::categoriesSkipNonObjects()
 void TestCatalog::filterAccept()
 {
     const ListCategoryFilter<LocalAppModel> list({"frame", "beam"}, "Список");
-    QVERIFY(list.Accept(LocalApp("frame")));
-    QVERIFY(!list.Accept(LocalApp("FRAME")));
-    QVERIFY(!list.Accept(LocalApp(" frame")));
-    QVERIFY(!list.Accept(LocalApp("fram")));
+    QVERIFY(list.Accept(Installed("frame")));
+    QVERIFY(!list.Accept(Installed("FRAME")));
+    QVERIFY(!list.Accept(Installed(" frame")));
+    QVERIFY(!list.Accept(Installed("fram")));
 
     const ListCategoryFilter<AvailableAppModel> availableList({"beam"}, "Список");
-    QVERIFY(availableList.Accept(AvailableApp("beam")));
-    QVERIFY(!availableList.Accept(AvailableApp("Beam")));
+    QVERIFY(availableList.Accept(Available("beam")));
+    QVERIFY(!availableList.Accept(Available("Beam")));
 
     const ListCategoryFilter<LocalAppModel> emptyList({}, "Пусто");
-    QVERIFY(!emptyList.Accept(LocalApp("frame")));
-    QVERIFY(!emptyList.Accept(LocalApp("")));
+    QVERIFY(!emptyList.Accept(Installed("frame")));
+    QVERIFY(!emptyList.Accept(Installed("")));
 
     // The favourite mark is asked each time, not remembered by the filter.
     const FavoriteCategoryFilter<LocalAppModel> favorite("Избранное");
-    LocalAppModel app = LocalApp("frame");
+    LocalAppModel app = Installed("frame");
     QVERIFY(!favorite.Accept(app));
     app.isFavorite = true;
     QVERIFY(favorite.Accept(app));
@@ -845,12 +831,14 @@ void TestCatalog::filterAccept()
     QVERIFY(!favorite.Accept(app));
 
     const FavoriteCategoryFilter<AvailableAppModel> availableFavorite("Избранное");
-    QVERIFY(!availableFavorite.Accept(AvailableApp("frame")));
-    QVERIFY(!availableFavorite.Accept(AvailableApp("")));
+    QVERIFY(!availableFavorite.Accept(Available("frame")));
+    QVERIFY(!availableFavorite.Accept(Available("")));
 
     const TrueCategoryFilter<LocalAppModel> all("Все");
-    QVERIFY(all.Accept(LocalApp("")));
-    QVERIFY(all.Accept(LocalApp("anything", true)));
+    QVERIFY(all.Accept(Installed("")));
+    LocalAppModel marked = Installed("anything");
+    marked.isFavorite = true;
+    QVERIFY(all.Accept(marked));
     QCOMPARE(all.Name(), QString("Все"));
 }
 
@@ -858,21 +846,21 @@ void TestCatalog::listFilterSetIds()
 {
     std::set<QString> ids{"frame"};
     ListCategoryFilter<LocalAppModel> filter(std::move(ids), "Связанные");
-    QVERIFY(filter.Accept(LocalApp("frame")));
+    QVERIFY(filter.Accept(Installed("frame")));
 
     filter.SetIds({"graph", "report"});
-    QVERIFY(!filter.Accept(LocalApp("frame")));
-    QVERIFY(filter.Accept(LocalApp("graph")));
-    QVERIFY(filter.Accept(LocalApp("report")));
+    QVERIFY(!filter.Accept(Installed("frame")));
+    QVERIFY(filter.Accept(Installed("graph")));
+    QVERIFY(filter.Accept(Installed("report")));
 
     // Moved into a handler, the filter keeps its caption and ids.
     const ListCategoryFilter<LocalAppModel> moved(std::move(filter));
     QCOMPARE(moved.Name(), QString("Связанные"));
-    QVERIFY(moved.Accept(LocalApp("graph")));
+    QVERIFY(moved.Accept(Installed("graph")));
 
     filter.SetIds({});
-    QVERIFY(!filter.Accept(LocalApp("graph")));
-    QVERIFY(!filter.Accept(LocalApp("")));
+    QVERIFY(!filter.Accept(Installed("graph")));
+    QVERIFY(!filter.Accept(Installed("")));
 }
 
 void TestCatalog::filterDeletedThroughBase()
@@ -886,7 +874,7 @@ void TestCatalog::filterDeletedThroughBase()
         ids.insert(QString("module-%1").arg(i).repeated(8));
     std::unique_ptr<CategoryFilterBase<LocalAppModel>> filter =
         std::make_unique<ListCategoryFilter<LocalAppModel>>(std::move(ids), QString("Список").repeated(50));
-    QVERIFY(filter->Accept(LocalApp(QString("module-7").repeated(8))));
+    QVERIFY(filter->Accept(Installed(QString("module-7").repeated(8))));
     filter.reset();
 
     std::unique_ptr<CategoryFilterBase<AvailableAppModel>> available =

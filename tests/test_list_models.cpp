@@ -1,3 +1,4 @@
+#include "support/AppRecords.h"
 #include "support/FakeAppsProvider.h"
 #include "support/TestEnvironment.h"
 
@@ -16,30 +17,6 @@
 #include <QStringListModel>
 
 namespace {
-
-LocalAppModel Installed(const QString& id, const QString& name, const QString& version = QString())
-{
-    LocalAppModel app;
-    app.appId = id;
-    app.appName = name;
-    app.family = "DAT";
-    app.tooltip = "Подсказка " + id;
-    app.exeUrl = QUrl::fromLocalFile("/opt/parvel/" + id + "/run");
-    app.version = ParseVersion(version);
-    return app;
-}
-
-AvailableAppModel Available(const QString& id, const QString& name, const QString& version)
-{
-    AvailableAppModel app;
-    app.appId = id;
-    app.appName = name;
-    app.family = "Parvel-III";
-    app.tooltip = "Подсказка " + id;
-    app.url = QUrl("https://parvel-dalvex.example/" + id);
-    app.availableVersion = ParseVersion(version);
-    return app;
-}
 
 using InstalledProxy = AppCategoryFilterModel<LocalAppModel, InstalledAppsModel>;
 

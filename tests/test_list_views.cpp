@@ -1,3 +1,4 @@
+#include "support/AppRecords.h"
 #include "support/FakeAppsProvider.h"
 #include "support/TestEnvironment.h"
 
@@ -20,35 +21,12 @@
 
 namespace {
 
-LocalAppModel Installed(const QString& id, const QString& name, const QUrl& exeUrl = QUrl())
+// An installed module whose program is the given file.
+LocalAppModel Starting(const QString& id, const QString& name, const QString& program)
 {
-    LocalAppModel app;
-    app.appId = id;
-    app.appName = name;
-    app.family = "DAT";
-    app.exeUrl = exeUrl;
+    LocalAppModel app = Installed(id, name);
+    app.exeUrl = QUrl::fromLocalFile(program);
     return app;
-}
-
-// "id|family|version" as an available record named after its id.
-AvailableAppModel Available(const QString& entry)
-{
-    AvailableAppModel app;
-    app.appId = entry.section('|', 0, 0);
-    app.appName = app.appId;
-    app.family = entry.section('|', 1, 1);
-    app.tooltip = app.appId;
-    app.url = QUrl("https://parvel-dalvex.example/" + app.appId);
-    app.availableVersion = ParseVersion(entry.section('|', 2, 2));
-    return app;
-}
-
-std::vector<AvailableAppModel> AvailableApps(const QStringList& entries)
-{
-    std::vector<AvailableAppModel> apps;
-    for (const QString& entry : entries)
-        apps.push_back(Available(entry));
-    return apps;
 }
 
 // Stores a catalog whose "apps" are these "id|family|version" entries.
@@ -56,7 +34,7 @@ void WriteCatalogApps(const QStringList& entries)
 {
     QJsonArray apps;
     for (const QString& entry : entries) {
-        const AvailableAppModel app = Available(entry);
+        const AvailableAppModel app = AvailableApps({entry}).front();
         QJsonObject object = BaseAppToJson(app);
         object.insert("url", app.url.toString());
         object.insert("available_version", entry.section('|', 2, 2));
@@ -181,7 +159,6 @@ private slots:
     void appAtFollowsSortAndFilter();
 
     void initTestCase();
-    void mergesReportWithCatalog_data();
     void mergesReportWithCatalog();
     void reportWithoutValueKeepsList();
     void resetKeepsFilterAndOrder();
@@ -277,7 +254,7 @@ void ListViewsTest::starToggles()
 void ListViewsTest::doubleClickStartsOnceWithoutArguments()
 {
     MarkerProgram program;
-    StarredList list({Installed("z", "Зета"), Installed("m", "Модуль", QUrl::fromLocalFile(program.path))});
+    StarredList list({Installed("z", "Зета"), Starting("m", "Модуль", program.path)});
     QVERIFY(QTest::qWaitForWindowExposed(&list.widget));
 
     const QPoint text = list.RowRect(1).topLeft() + QPoint(5, 3);
@@ -295,7 +272,7 @@ void ListViewsTest::doubleClickStartsOnceWithoutArguments()
 void ListViewsTest::doubleClickOnStarStartsAndTogglesTwice()
 {
     MarkerProgram program;
-    StarredList list({Installed("m", "Модуль", QUrl::fromLocalFile(program.path))});
+    StarredList list({Starting("m", "Модуль", program.path)});
     QVERIFY(QTest::qWaitForWindowExposed(&list.widget));
 
     // The first click's release toggles on, the double-click event starts and toggles back.
@@ -340,52 +317,15 @@ void ListViewsTest::initTestCase()
     QCoreApplication::setApplicationName("ListViewsTest");
 }
 
-void ListViewsTest::mergesReportWithCatalog_data()
-{
-    QTest::addColumn<QStringList>("catalog");
-    QTest::addColumn<QStringList>("reported");
-    // Display texts in the order shown.
-    QTest::addColumn<QStringList>("shown");
-
-    QTest::newRow("DAT reported and catalogued")
-        << QStringList({"dat.a|DAT|1.0.0.1"}) << QStringList({"dat.a|DAT|2.0.0.2"})
-        << QStringList({"dat.a [2.0.0.0002]"});
-    QTest::newRow("DAT only in the catalog")
-        << QStringList({"dat.a|DAT|1.0.0.1", "dat.b|DAT|1.0.0.3"}) << QStringList({"dat.b|DAT|2.0.0.2"})
-        << QStringList({"dat.a [1.0.0.0001]", "dat.b [2.0.0.0002]"});
-    QTest::newRow("SMALL reported too") << QStringList({"small|SMALL|1.0.0.1"}) << QStringList({"small|SMALL|2.0.0.2"})
-                                        << QStringList({"small [2.0.0.0002]", "small [1.0.0.0001]"});
-    QTest::newRow("other families only when reported")
-        << QStringList({"p3.cat|Parvel-III|1.0.0.1", "p3.rep|Parvel-III|1.0.0.1", "misc|Other|1.0.0.1"})
-        << QStringList({"p3.rep|Parvel-III|2.0.0.2", "extra|Other|2.0.0.3"})
-        << QStringList({"extra [2.0.0.0003]", "p3.rep [2.0.0.0002]"});
-    QTest::newRow("family case ignored")
-        << QStringList({"d1|dat|1.0.0.1", "d2|Dat|1.0.0.1", "d3|DAT|1.0.0.1", "s|sMaLl|1.0.0.1"})
-        << QStringList({"d2|DAT|2.0.0.2", "d3|dAt|3.0.0.3"})
-        << QStringList({"d1 [1.0.0.0001]", "d2 [2.0.0.0002]", "d3 [3.0.0.0003]", "s [1.0.0.0001]"});
-    QTest::newRow("ids exact") << QStringList({"dat.case|DAT|1.0.0.1"}) << QStringList({"DAT.Case|DAT|2.0.0.2"})
-                               << QStringList({"DAT.Case [2.0.0.0002]", "dat.case [1.0.0.0001]"});
-    QTest::newRow("reported under another family")
-        << QStringList({"dat.a|DAT|1.0.0.1"}) << QStringList({"dat.a|SMALL|2.0.0.2"})
-        << QStringList({"dat.a [2.0.0.0002]", "dat.a [1.0.0.0001]"});
-    QTest::newRow("unreported catalog duplicates")
-        << QStringList({"dup|DAT|1.0.0.1", "dup|DAT|1.0.0.2"}) << QStringList({"other|Parvel-III|5.7"})
-        << QStringList({"dup [1.0.0.0001]", "dup [1.0.0.0002]", "other"});
-    QTest::newRow("empty report") << QStringList({"dat.a|DAT|1.0.0.1", "p3|Parvel-III|1.0.0.1", "s|SMALL|1.0.0.1"})
-                                  << QStringList() << QStringList({"dat.a [1.0.0.0001]", "s [1.0.0.0001]"});
-}
-
+// The fallback of a failed update check reports the whole catalog; the merge adds none of it twice.
 void ListViewsTest::mergesReportWithCatalog()
 {
-    QFETCH(QStringList, catalog);
-    QFETCH(QStringList, reported);
-    QFETCH(QStringList, shown);
-
+    const QStringList catalog{"p3|Parvel-III|1.0.0.1", "dat.a|DAT|1.0.0.2", "s|SMALL|1.0.0.3"};
     WriteCatalogApps(catalog);
     AvailableList list;
     QCOMPARE(list.widget.model()->rowCount(), 0);
-    list.provider->Report(AvailableApps(reported));
-    QCOMPARE(list.Shown(), shown);
+    list.provider->Report(AvailableApps(catalog));
+    QCOMPARE(list.Shown(), QStringList({"dat.a [1.0.0.0002]", "p3 [1.0.0.0001]", "s [1.0.0.0003]"}));
 }
 
 void ListViewsTest::reportWithoutValueKeepsList()
@@ -462,7 +402,7 @@ void ListViewsTest::clickOpensWebPage()
     UrlCatcher catcher({"http", "https", "file", "parvel"});
     WriteCatalogApps({});
     AvailableList list;
-    AvailableAppModel app = Available("a|Parvel-III|1.0.0.1");
+    AvailableAppModel app = Available("a", "a", "1.0.0.1");
     app.url = url;
     list.provider->Report(std::vector<AvailableAppModel>{app});
     list.widget.resize(320, 240);
