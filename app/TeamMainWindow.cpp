@@ -9,9 +9,6 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QSettings>
-
-#include <algorithm>
 
 namespace {
 
@@ -76,16 +73,7 @@ void TeamMainWindow::CreateAppLists()
 std::vector<LocalAppModel> TeamMainWindow::LoadInstalledApps() const
 {
     std::vector<LocalAppModel> apps = catalog.InstalledApps();
-    const QStringList stored = QSettings().value("favoriteIds").toStringList();
-    if (stored.isEmpty())
-        return apps;
-    // The stored list is kept sorted, so a binary search finds each id.
-    const std::vector<QString> favoriteIds(stored.begin(), stored.end());
-    for (LocalAppModel& app : apps) {
-        const auto found = std::lower_bound(favoriteIds.begin(), favoriteIds.end(), app.appId);
-        if (found != favoriteIds.end() && *found == app.appId)
-            app.isFavorite = true;
-    }
+    MarkStoredFavorites(apps);
     return apps;
 }
 
@@ -123,7 +111,7 @@ void TeamMainWindow::OnCheckUpdatesChanged(int state)
     checkUpdates = state == Qt::Checked;
     if (checkUpdates)
         availableAppsWidget->RequestApps();
-    QSettings().setValue("checkUpdates", checkUpdates);
+    StoreCheckUpdates();
 }
 
 void TeamMainWindow::paintEvent(QPaintEvent* event)

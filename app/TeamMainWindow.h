@@ -53,6 +53,8 @@ private:
 
     void LoadSettings();
     void SaveSettings() const;
+    void StoreCheckUpdates() const;
+    static void MarkStoredFavorites(std::vector<LocalAppModel>& apps);
     void StoreFavorites() const;
 
     Catalog catalog;

@@ -4,6 +4,7 @@
 
 #include "catalog/CatalogStorage.h"
 #include "records/CategoryParsing.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -148,33 +148,17 @@ private:
     volatile size_t sink = 0;
 };
 
-// Points HOME and the XDG folders at a temporary directory, so the cache written here is never the user's.
-void UseTemporaryHome(const QTemporaryDir& home)
-{
-    const auto setFolder = [&home](const char* variable, const QString& relative) {
-        const QString path = home.path() + "/" + relative;
-        QDir().mkpath(path);
-        qputenv(variable, QFile::encodeName(path));
-    };
-    setFolder("HOME", "home");
-    setFolder("XDG_DATA_HOME", "home/.local/share");
-    setFolder("XDG_CONFIG_HOME", "home/.config");
-    setFolder("XDG_CACHE_HOME", "home/.cache");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    UseTemporaryHome(home);
+    // The catalogs written here go to a temporary home, never the user's cache.
+    const TestEnvironment home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
     QCoreApplication::setApplicationName("ParvelBIM");
     const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (!cacheFolder.startsWith(home.path() + "/")) {
+    if (!cacheFolder.startsWith(home.Root() + "/")) {
         std::fprintf(stderr, "cache folder %s is outside the temporary home\n", qPrintable(cacheFolder));
         return 1;
     }

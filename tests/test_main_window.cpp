@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -145,6 +146,7 @@ private slots:
     void catalogRefreshBeforeBuild();
     void layoutFacts();
     void layoutWithoutCategoriesOrButtons();
+    void styleRulesMatchWindow();
     void tabsSelectCategories();
     void selectionShowsLinkedComponents();
     void checkBoxRequestsUpdates();
@@ -417,6 +419,38 @@ void MainWindowTest::layoutWithoutCategoriesOrButtons()
     QVERIFY(window.findChildren<UrlPushButton*>().isEmpty());
     // Without a category every installed module is listed.
     QCOMPARE(ShownInstalledIds(*InstalledList(window)).size(), 2);
+}
+
+// The style sheet selects widgets by the object names and properties the window gives them: each
+// of those has a rule, and each name or property a rule selects is given to some widget.
+void MainWindowTest::styleRulesMatchWindow()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+
+    QStringList selected;
+    const QRegularExpression selector(R"((#\w+|\[\w+=\w+\])(?=[^{}]*\{))");
+    for (auto match = selector.globalMatch(window.styleSheet()); match.hasNext();)
+        selected << match.next().captured(1);
+    QStringList given;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        // Qt names some of its own parts (inside scroll areas and tab bars); the central widget's
+        // name only identifies it.
+        const QString name = widget->objectName();
+        const bool qtPart = name.startsWith("qt_") || qobject_cast<const QTabBar*>(widget->parentWidget());
+        if (!name.isEmpty() && !qtPart && widget != window.centralWidget())
+            given << '#' + name;
+        for (const QByteArray& property : widget->dynamicPropertyNames()) {
+            if (!property.startsWith("_q_"))
+                given << QString("[%1=%2]").arg(property, widget->property(property).toString());
+        }
+    }
+    selected.removeDuplicates();
+    given.removeDuplicates();
+    selected.sort();
+    given.sort();
+    QVERIFY(!given.isEmpty());
+    QCOMPARE(given, selected);
 }
 
 void MainWindowTest::tabsSelectCategories()

@@ -57,7 +57,6 @@ private slots:
     void catalogApps();
     void catalogAdditionalApps();
     void catalogCategories();
-    void styleSheet();
     void images_data();
     void images();
     void stars();
@@ -216,49 +215,6 @@ void TestResources::catalogCategories()
     QCOMPARE(idCount(available[1]), 5);
     QCOMPARE(available[2].toObject().value("apps"), QJsonValue(true));
     QVERIFY(std::all_of(available.begin(), available.end(), named));
-}
-
-void TestResources::styleSheet()
-{
-    const QString text = QString::fromUtf8(ReadResource(":/res/styles.qss"));
-    QStringList rules;
-    const QRegularExpression rule("([^{}]+)\\{([^{}]*)\\}");
-    for (auto match = rule.globalMatch(text); match.hasNext();) {
-        const auto found = match.next();
-        QStringList declarations;
-        for (const QString& declaration : found.captured(2).split(';'))
-            if (!declaration.trimmed().isEmpty())
-                declarations << declaration.simplified();
-        rules << found.captured(1).simplified() + " { " + declarations.join("; ") + " }";
-    }
-    const QStringList expected{
-        "QLabel, QPushButton, QListView, QTabBar, QCheckBox, QScrollBar { outline: 0; border: none }",
-        "QMainWindow { background-color: rgb(243, 243, 243); border: none }",
-        "#headerLabel, #subHeaderLabel { color: rgb(1, 101, 175) }",
-        "QLabel[listLabel=true] { margin-right: 24px }",
-        "QLabel#availableModules { color: rgb(0, 87, 149) }",
-        "QLabel#headerLabel { font-size: 32px; font-weight: 500 }",
-        "QLabel#subHeaderLabel { font-size: 15px; font-weight: normal; margin: 0 50%; margin-bottom: 4px }",
-        "QLabel#copyright { color: rgb(239, 243, 251) }",
-        "QListView { background-color: transparent }",
-        "QListView#availableApps { color: rgb(0, 87, 149); text-decoration: underline }",
-        "QListView#availableApps::item:hover, QListView#availableApps::item:active { background-color: transparent; "
-        "color: rgb(0, 87, 149) }",
-        "QListView::item { padding: 2px }",
-        "QPushButton[controlButton=false] { border-radius: 5; border : 0; background-color: rgb(1, 101, 175); color: "
-        "rgb(255, 255, 255); margin-bottom: 4px; padding: 4px 8px 4px 8px }",
-        "QPushButton[controlButton=false]:hover { background-color: rgb(0, 79, 136) }",
-        "QCheckBox { margin-bottom: 16px }",
-        "QTabBar { border: 0; width: 100% }",
-        "QTabBar::tab { color: rgb(255, 255, 255); background-color: rgb(130, 130, 130); border-radius: 5; border: 0; "
-        "padding: 2px 8px 2px 8px }",
-        "QTabBar::tab::!last { margin-right: 8px }",
-        "QTabBar::tab::selected { background-color: rgb(1, 101, 175) }",
-        "QTabBar::tab::!selected:hover { background-color: rgb(100, 100, 100) }",
-        "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page { height: 0px }",
-        "QScrollBar::handle { background-color: rgb(196, 196, 196) }",
-    };
-    QCOMPARE(rules, expected);
 }
 
 // clang-format off
