@@ -81,7 +81,7 @@ private:
     QByteArray largeHead; // the 64 MiB catalog: the served one with a padding member of 'x'
     QByteArray largeTail;
     QHash<QUrl, QString> idsByPage;
-    QStringList fallbackIds; // the catalog's own records, its SMALL modules once more
+    QStringList fallbackIds; // the catalog's own records, each once
     QStringList catalogExtraIds; // the catalog's SMALL and DAT modules
     std::unique_ptr<HttpTestServer> server;
 };
@@ -118,8 +118,6 @@ void RobustnessTest::init()
     for (const AvailableAppModel& app : CatalogAvailableApps()) {
         idsByPage.insert(app.url, app.appId);
         fallbackIds << app.appId;
-        if (IsSmallFamily(app))
-            fallbackIds << app.appId;
         if (IsSmallFamily(app) || IsDatFamily(app))
             catalogExtraIds << app.appId;
     }
