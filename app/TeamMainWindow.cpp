@@ -1,5 +1,6 @@
 #include "app/TeamMainWindow.h"
 
+#include "app/BringToFront.h"
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
@@ -9,12 +10,15 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 
 const char* const FontStyleSheet =
     "QLabel, QPushButton, QListView, QTabBar, QCheckBox, QScrollBar { font-family: \"Calibri\";font-size: 16px;}"
     "QLabel[listLabel=true] { font-size: 18px;}";
+
+std::chrono::milliseconds catalogRefreshGrace = TeamMainWindow::DefaultCatalogRefreshGrace;
 
 } // namespace
 
@@ -35,6 +39,11 @@ TeamMainWindow::~TeamMainWindow()
     SaveSettings();
 }
 
+void TeamMainWindow::SetCatalogRefreshGrace(std::chrono::milliseconds grace)
+{
+    catalogRefreshGrace = grace;
+}
+
 void TeamMainWindow::RefreshCatalog()
 {
     // A child of the window, so a window closed before the download ends takes the request with it.
@@ -42,6 +51,9 @@ void TeamMainWindow::RefreshCatalog()
     connect(
         source, &IAppsDataSource::DataReceived, source,
         [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
+    // A stalled server must not keep the hub out of sight until the transfer limit: the window is
+    // built from the catalog at hand, and the download, if it still comes, is stored for the next start.
+    QTimer::singleShot(catalogRefreshGrace, source, [this] { BuildWindow(); });
     source->RequestData();
 }
 
@@ -54,12 +66,18 @@ void TeamMainWindow::OnCatalogReceived(IAppsDataSource* source, const QByteArray
 
 void TeamMainWindow::BuildWindow()
 {
+    if (built)
+        return;
+    built = true;
     catalog.SetJson(ReadCatalog());
     CreateAppLists();
     ApplyStyleSheet();
     CreateLayout();
     CreateTrayIcon();
-    show();
+    if (frontWanted)
+        BringToFront(*this);
+    else
+        show();
 }
 
 void TeamMainWindow::CreateAppLists()

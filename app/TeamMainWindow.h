@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 
+#include <chrono>
 #include <vector>
 
 class AvailableAppsWidget;
@@ -24,8 +25,16 @@ class TeamMainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // How long the window waits for the catalog refresh before it is built from the catalog at hand.
+    static constexpr std::chrono::milliseconds DefaultCatalogRefreshGrace{4000};
+
     explicit TeamMainWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~TeamMainWindow() override;
+
+    // Holds for the windows made from now on (tests shorten it).
+    static void SetCatalogRefreshGrace(std::chrono::milliseconds grace);
+    // The hub was started again: the window comes to the front, once it is built.
+    void OnSecondStart();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +77,9 @@ private:
     QAction* autostartAction = nullptr;
     QSystemTrayIcon* trayIcon = nullptr;
     bool checkUpdates = true;
+    bool built = false;
+    // A second start came before the build.
+    bool frontWanted = false;
 
     // The components list shows the modules linked to the selected installed module.
     ListCategoryFilter<LocalAppModel> linkedAppsFilter{{}, QString()};

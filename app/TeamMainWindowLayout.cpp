@@ -72,6 +72,11 @@ void TeamMainWindow::CreateLayout()
             OnInstalledSelectionChanged(selected, deselected);
         },
         Qt::DirectConnection);
+    // A reset of the list (every reveal re-reads the installed modules) drops the selection without
+    // a signal; the components list has to follow all the same.
+    connect(
+        installedAppsWidget->model(), &QAbstractItemModel::modelReset, selection,
+        [this, selection] { OnInstalledSelectionChanged(selection->selection(), {}); }, Qt::DirectConnection);
 
     auto* componentsSection = new QVBoxLayout;
     componentsSection->setContentsMargins(112, 0, 0, 40);

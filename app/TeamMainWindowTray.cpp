@@ -1,6 +1,7 @@
 #include "app/TeamMainWindow.h"
 
 #include "app/Autostart.h"
+#include "app/BringToFront.h"
 #include "lists/InstalledAppsWidget.h"
 
 #include <QAction>
@@ -53,6 +54,15 @@ void TeamMainWindow::ToggleVisibility(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::Trigger)
         OnShowHideTriggered();
+}
+
+// Shown before the build, the window would be empty; the build brings it to the front instead.
+void TeamMainWindow::OnSecondStart()
+{
+    if (built)
+        BringToFront(*this);
+    else
+        frontWanted = true;
 }
 
 void TeamMainWindow::RevealWindow()

@@ -1,4 +1,3 @@
-#include "app/BringToFront.h"
 #include "app/ForegroundWindow.h"
 #include "app/SingleApplication.h"
 #include "app/TeamMainWindow.h"
@@ -37,7 +36,7 @@ int main(int argc, char* argv[])
     TeamMainWindow window(nullptr, {});
 
     AllowForegroundWindow(app.primaryPid());
-    QObject::connect(&app, &SingleApplication::instanceStarted, &app, [&window] { BringToFront(window); });
+    QObject::connect(&app, &SingleApplication::instanceStarted, &app, [&window] { window.OnSecondStart(); });
 
     return app.exec();
 }

@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qtbase5-dev qtbase5-dev-tools libqt5svg5 qttranslations5-l10n
   python3 xvfb xauth imagemagick optipng pngquant
+  # xwininfo, with which the start-up tests see the windows the hub shows on a virtual display.
+  x11-utils
   # The fuzz targets: clang with its sanitizer and libFuzzer runtimes, which it only recommends;
   # llvm brings llvm-symbolizer, which names the frames in sanitizer reports.
   clang libclang-rt-14-dev llvm

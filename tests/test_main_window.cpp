@@ -7,8 +7,8 @@
 #include "lists/ListModels.h"
 #include "lists/StarDelegate.h"
 #include "lists/UrlPushButton.h"
+#include "support/CatalogMachine.h"
 #include "support/HttpTestServer.h"
-#include "support/RegFixture.h"
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
 
@@ -144,6 +144,7 @@ private slots:
     void buildsAtOnceWithUpdatesOff();
     void catalogRefreshBeforeBuild_data();
     void catalogRefreshBeforeBuild();
+    void secondStartWaitsForBuild();
     void layoutFacts();
     void layoutWithoutCategoriesOrButtons();
     void styleRulesMatchWindow();
@@ -227,33 +228,9 @@ void MainWindowTest::cleanup()
 
 void MainWindowTest::Install(const QStringList& appIds)
 {
-    QHash<QString, QJsonObject> families;
-    for (const QJsonValue& value : builtIn.value("families").toArray())
-        families.insert(value.toObject().value("family").toString(), value.toObject());
-
-    RegFixture registry;
-    for (const char* array : {"apps", "additional_apps"}) {
-        for (const QJsonValue& value : builtIn.value(array).toArray()) {
-            const QJsonObject app = value.toObject();
-            const QString id = app.value("app_id").toString();
-            if (!appIds.contains(id))
-                continue;
-            const QJsonObject family = families.value(app.value("family").toString());
-            const QString folder = machine->filePath(id);
-            QDir().mkpath(folder);
-            QFile program(folder + "/" + app.value("exe_name").toString());
-            QVERIFY(program.open(QIODevice::WriteOnly));
-            program.write("#!/bin/sh\n");
-            registry.Key(family.value("reg_exe_path").toString()).Value(app.value("reg_exe_key").toString(), folder);
-            QString versionKey = family.value("reg_version_path").toString();
-            if (!app.value("reg_version_folder").toString().isEmpty())
-                versionKey += "\\" + app.value("reg_version_folder").toString();
-            registry.Key(versionKey).Value("Version", app.value("available_version").toString());
-        }
-    }
-    const QString file = machine->filePath("machine.reg");
-    QVERIFY(registry.Write(file));
-    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(file));
+    const QString registry = InstallCatalogModules(builtIn, appIds, machine->path());
+    QVERIFY(!registry.isEmpty());
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(registry));
 }
 
 QByteArray MainWindowTest::CacheCatalogWithLocalLinks(QJsonObject catalog)
@@ -317,7 +294,7 @@ void MainWindowTest::catalogRefreshBeforeBuild()
     TeamMainWindow window;
     QTRY_COMPARE(server->RequestCount("/info.json"), 1);
     QTest::qWait(50);
-    // Nothing is shown until the catalog request has ended.
+    // Nothing is shown until the catalog request has ended (or stalled for a few seconds).
     QVERIFY(!window.isVisible());
     QVERIFY(!window.centralWidget());
     QVERIFY(!TrayIcon(window));
@@ -340,6 +317,30 @@ void MainWindowTest::catalogRefreshBeforeBuild()
     QCOMPARE(ReadAll(CacheFile()), stored ? downloadedBytes : cached);
     const QString header = window.findChild<QLabel*>("headerLabel")->text();
     QCOMPARE(header, stored ? QString("Новый каталог") : builtIn.value("header").toString());
+}
+
+// A second start during the catalog refresh leaves the unbuilt window out of sight; the build
+// brings it to the front.
+void MainWindowTest::secondStartWaitsForBuild()
+{
+    CacheCatalogWithLocalLinks();
+    server->SetSilent("/info.json");
+    TeamMainWindow window;
+    QTRY_COMPARE(server->RequestCount("/info.json"), 1);
+    window.OnSecondStart();
+    QTest::qWait(50);
+    QVERIFY(!window.isVisible());
+
+    server->SetReply("/info.json", 404, "");
+    server->AnswerWaiting("/info.json");
+    QTRY_VERIFY(window.isVisible());
+    QVERIFY(window.centralWidget());
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Built, the window comes back at once.
+    window.hide();
+    window.OnSecondStart();
+    QVERIFY(window.isVisible());
 }
 
 void MainWindowTest::layoutFacts()
@@ -511,22 +512,31 @@ void MainWindowTest::selectionShowsLinkedComponents()
     QCOMPARE(components->Apps().size(), std::size_t(1));
     QCOMPARE(components->model()->rowCount(), 0);
 
-    for (int row = 0; row < installed->model()->rowCount(); ++row) {
-        const QModelIndex index = installed->model()->index(row, 0);
-        if (installed->AppAt(index).appId == linkedModule)
-            installed->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-    }
+    const auto select = [installed](const QString& appId) {
+        for (int row = 0; row < installed->model()->rowCount(); ++row) {
+            const QModelIndex index = installed->model()->index(row, 0);
+            if (installed->AppAt(index).appId == appId)
+                installed->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        }
+    };
+    select(linkedModule);
     QCOMPARE(ShownInstalledIds(*components), QStringList({linkedComponent}));
 
-    for (int row = 0; row < installed->model()->rowCount(); ++row) {
-        const QModelIndex index = installed->model()->index(row, 0);
-        if (installed->AppAt(index).appId == otherModule)
-            installed->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-    }
+    select(otherModule);
     QCOMPARE(components->model()->rowCount(), 0);
 
     installed->selectionModel()->select(installed->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     installed->selectionModel()->clearSelection();
+    QCOMPARE(components->model()->rowCount(), 0);
+
+    // A reveal from the tray re-reads the installed list, which drops its selection: the components
+    // of the module selected before go with it.
+    select(linkedModule);
+    QCOMPARE(ShownInstalledIds(*components), QStringList({linkedComponent}));
+    emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+    emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isVisible());
+    QVERIFY(!installed->selectionModel()->hasSelection());
     QCOMPARE(components->model()->rowCount(), 0);
 }
 

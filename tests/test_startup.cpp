@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
@@ -47,16 +48,22 @@ QStringList FolderEntries(const QString& path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The built-in catalog with every link pointing at the server, this header, and `padding` bytes
-// more, so that writing it takes a while.
-QByteArray CatalogServedBy(const HttpTestServer& server, const QString& header, int padding = 0)
+QJsonObject BuiltInCatalog()
 {
     QFile file(BuiltInCatalogPath);
     file.open(QIODevice::ReadOnly);
-    QJsonObject catalog = QJsonDocument::fromJson(file.readAll()).object();
-    catalog.insert("json_link", server.Url("/info.json").toString());
-    catalog.insert("parvelIII_link", server.Url("/products.xml").toString());
-    catalog.insert("parvel_dat_link", server.Url("/version.json").toString());
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The built-in catalog with every link pointing at the server (at paths in `folder`), this header,
+// and `padding` bytes more, so that writing it takes a while.
+QByteArray CatalogServedBy(const HttpTestServer& server, const QString& header, int padding = 0,
+                           const QString& folder = QString())
+{
+    QJsonObject catalog = BuiltInCatalog();
+    catalog.insert("json_link", server.Url(folder + "/info.json").toString());
+    catalog.insert("parvelIII_link", server.Url(folder + "/products.xml").toString());
+    catalog.insert("parvel_dat_link", server.Url(folder + "/version.json").toString());
     catalog.insert("header", header);
     catalog.insert("padding", QString(padding, 'x'));
     return QJsonDocument(catalog).toJson();
@@ -73,6 +80,26 @@ void MakeForeignFolder(const QString& path)
     QVERIFY(QDir().mkpath(path));
     QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+}
+
+// The names of the top-level windows shown on an X display, bottom to top.
+QStringList ShownWindows(const QString& display)
+{
+    const auto query = [&display](const QStringList& arguments) {
+        QProcess xwininfo;
+        xwininfo.start("xwininfo", QStringList{"-display", display} + arguments);
+        xwininfo.waitForFinished(10000);
+        return QString::fromUtf8(xwininfo.readAllStandardOutput());
+    };
+    QStringList shown;
+    const QRegularExpression child(R"re(^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):)re",
+                                   QRegularExpression::MultilineOption);
+    for (auto match = child.globalMatch(query({"-root", "-children"})); match.hasNext();) {
+        const QRegularExpressionMatch window = match.next();
+        if (query({"-id", window.captured(1)}).contains("Map State: IsViewable"))
+            shown << window.captured(2);
+    }
+    return shown;
 }
 
 } // namespace
@@ -95,6 +122,8 @@ private slots:
     void arguments();
     void privatePlace_data();
     void privatePlace();
+    void stalledCatalogServer();
+    void secondStartBeforeBuild();
 
 private:
     QProcess* Start(const QString& program, const QStringList& arguments = {});
@@ -105,6 +134,8 @@ private:
     QString SettingsFile() const { return root->filePath("config/Parvel-Dalvex/ParvelBIM.conf"); }
     QString CacheFile() const { return root->filePath("data/Parvel-Dalvex/ParvelBIM/info.json"); }
     void WriteCache(const QByteArray& catalog);
+    // Starts a virtual X display for the hubs started from now on; returns its name.
+    QString StartVirtualDisplay();
 
     std::unique_ptr<QTemporaryDir> root;
     QString runtime;
@@ -508,6 +539,76 @@ void TestStartup::privatePlace()
     QCOMPARE(primary->state(), QProcess::Running);
     for (const QString& folder : untrusted)
         QVERIFY2(IsEmptyFolder(folder), qPrintable(folder));
+}
+
+QString TestStartup::StartVirtualDisplay()
+{
+    // Xvfb picks a free display and writes its number to the given descriptor, here its output.
+    QProcess* server = Start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    if (!server->waitForReadyRead(10000))
+        return QString();
+    const QString display = ":" + QString::fromLatin1(server->readLine()).trimmed();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", display);
+    return display;
+}
+
+// While the catalog server stalls, the window is built from the catalog at hand after a few
+// seconds; the catalog that arrives later is stored for the next start, not shown in this one.
+// A server that answers at once keeps the order: download, store, build.
+void TestStartup::stalledCatalogServer()
+{
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    // The window's update check names the catalog the window was built from.
+    const QByteArray late = CatalogServedBy(server, "Новый каталог", 0, "/late");
+    server.SetSilent("/info.json");
+
+    QProcess* hub = Start(Hub);
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
+    QCOMPARE(server.RequestCount("/info.json"), 1);
+
+    server.SetReply("/info.json", 200, late, "application/json");
+    server.AnswerWaiting("/info.json");
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(CacheFile()), late, 10000);
+    QTest::qWait(500);
+    QCOMPARE(server.RequestCount("/late/version.json"), 0);
+    QCOMPARE(server.RequestCount("/version.json"), 1);
+    hub->kill();
+    hub->waitForFinished(5000);
+
+    // The next start refreshes from the stored catalog's link and builds from what it downloads.
+    const QByteArray next = CatalogServedBy(server, "Следующий каталог", 0, "/next");
+    server.SetReply("/late/info.json", 200, next, "application/json");
+    Start(Hub);
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/next/version.json"), 1, 10000);
+    QCOMPARE(server.RequestCount("/late/info.json"), 1);
+    QCOMPARE(server.RequestCount("/late/version.json"), 0);
+    QCOMPARE(ReadAll(CacheFile()), next);
+}
+
+// A second start while the catalog refresh still runs shows no unbuilt window; the window comes
+// up once it is built.
+void TestStartup::secondStartBeforeBuild()
+{
+    const QString display = StartVirtualDisplay();
+    QVERIFY(!display.isEmpty());
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    server.SetSilent("/info.json");
+
+    QProcess* primary = Start(Hub);
+    QVERIFY(WaitForPrimary(primary, runtime));
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/info.json"), 1, 10000);
+    QCOMPARE(ShownWindows(display), QStringList());
+    CheckSecondStart(Hub);
+    // On a slow machine the window may have been built by now; then it is the built one.
+    for (const QString& title : ShownWindows(display))
+        QCOMPARE(title, QString("ТИМ PARVEL"));
+    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 10000);
+    QCOMPARE(primary->state(), QProcess::Running);
 }
 
 PARVEL_TEST_MAIN(TestStartup)
