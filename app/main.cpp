@@ -1,4 +1,5 @@
 #include "app/ForegroundWindow.h"
+#include "app/SessionEndSignals.h"
 #include "app/SingleApplication.h"
 #include "app/TeamMainWindow.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
             std::this_thread::sleep_until(deadline);
         return 0;
     }
+
+    QuitOnSessionEndSignals();
 
     QTranslator translator;
     if (translator.load("qtbase_ru.qm", QCoreApplication::applicationDirPath() + "/translations"))

@@ -1,5 +1,6 @@
 #include "app/SingleApplication.h"
 #include "catalog/CatalogStorage.h"
+#include "support/CatalogMachine.h"
 #include "support/HttpTestServer.h"
 #include "support/TestEnvironment.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +127,8 @@ private slots:
     void privatePlace();
     void stalledCatalogServer();
     void secondStartBeforeBuild();
+    void signalEndsSession_data();
+    void signalEndsSession();
 
 private:
     QProcess* Start(const QString& program, const QStringList& arguments = {});
@@ -609,6 +614,47 @@ void TestStartup::secondStartBeforeBuild()
         QCOMPARE(title, QString("ТИМ PARVEL"));
     QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 10000);
     QCOMPARE(primary->state(), QProcess::Running);
+}
+
+void TestStartup::signalEndsSession_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM: log-out or shutdown") << int(SIGTERM);
+    QTest::newRow("SIGHUP: the terminal went") << int(SIGHUP);
+    QTest::newRow("SIGINT: Ctrl+C") << int(SIGINT);
+}
+
+// Ended by a signal, the hub leaves its event loop as through the tray's exit entry: the window
+// writes favorites (of installed modules only), geometry and window state.
+void TestStartup::signalEndsSession()
+{
+    QFETCH(int, signal);
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    const QJsonArray apps = BuiltInCatalog().value("apps").toArray();
+    const QString installed = apps.at(0).toObject().value("app_id").toString();
+    const QString missing = apps.at(1).toObject().value("app_id").toString();
+    const QString registry = InstallCatalogModules(BuiltInCatalog(), {installed}, root->filePath("machine"));
+    QVERIFY(!registry.isEmpty());
+    environment.insert("PARVELBIM_REGISTRY", registry);
+    QStringList favorites{installed, missing};
+    favorites.sort();
+    QSettings(SettingsFile(), QSettings::IniFormat).setValue("favoriteIds", favorites);
+
+    QProcess* hub = Start(Hub);
+    // The update check goes out from the built window's event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
+    QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), signal), 0);
+    QVERIFY(hub->waitForFinished(10000));
+    QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(hub->exitCode(), 0);
+
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    QCOMPARE(settings.value("favoriteIds").toStringList(), QStringList({installed}));
+    QVERIFY(!settings.value("geometry").toByteArray().isEmpty());
+    QVERIFY(!settings.value("windowState").toByteArray().isEmpty());
+    QCOMPARE(settings.value("checkUpdates").toBool(), true);
 }
 
 PARVEL_TEST_MAIN(TestStartup)

@@ -1,0 +1,5 @@
+#include "app/SessionEndSignals.h"
+
+void QuitOnSessionEndSignals()
+{
+}
