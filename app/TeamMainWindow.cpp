@@ -12,13 +12,16 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 const char* const FontStyleSheet =
     "QLabel, QPushButton, QListView, QTabBar, QCheckBox, QScrollBar { font-family: \"Calibri\";font-size: 16px;}"
     "QLabel[listLabel=true] { font-size: 18px;}";
 
-std::chrono::milliseconds catalogRefreshGrace = TeamMainWindow::DefaultCatalogRefreshGrace;
+// How long the window waits for the catalog refresh before it is built from the catalog at hand.
+constexpr std::chrono::milliseconds CatalogRefreshGrace{4000};
 
 } // namespace
 
@@ -39,11 +42,6 @@ TeamMainWindow::~TeamMainWindow()
     SaveSettings();
 }
 
-void TeamMainWindow::SetCatalogRefreshGrace(std::chrono::milliseconds grace)
-{
-    catalogRefreshGrace = grace;
-}
-
 void TeamMainWindow::RefreshCatalog()
 {
     // A child of the window, so a window closed before the download ends takes the request with it.
@@ -53,7 +51,7 @@ void TeamMainWindow::RefreshCatalog()
         [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
     // A stalled server must not keep the hub out of sight until the transfer limit: the window is
     // built from the catalog at hand, and the download, if it still comes, is stored for the next start.
-    QTimer::singleShot(catalogRefreshGrace, source, [this] { BuildWindow(); });
+    QTimer::singleShot(CatalogRefreshGrace, source, [this] { BuildWindow(); });
     source->RequestData();
 }
 

@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 
-#include <chrono>
 #include <vector>
 
 class AvailableAppsWidget;
@@ -25,14 +24,9 @@ class TeamMainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // How long the window waits for the catalog refresh before it is built from the catalog at hand.
-    static constexpr std::chrono::milliseconds DefaultCatalogRefreshGrace{4000};
-
     explicit TeamMainWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~TeamMainWindow() override;
 
-    // Holds for the windows made from now on (tests shorten it).
-    static void SetCatalogRefreshGrace(std::chrono::milliseconds grace);
     // The hub was started again: the window comes to the front, once it is built.
     void OnSecondStart();
 
