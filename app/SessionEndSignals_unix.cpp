@@ -37,7 +37,7 @@ void QuitOnSessionEndSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         // Bytes left over from several signals wake the notifier again, and quit once more.
         char bytes[16];
-        [[maybe_unused]] const ssize_t read = ::read(signalSocket[1], bytes, sizeof bytes);
+        [[maybe_unused]] const ssize_t drained = ::read(signalSocket[1], bytes, sizeof bytes);
         QCoreApplication::quit();
     });
 

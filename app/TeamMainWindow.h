@@ -18,7 +18,8 @@ class QItemSelection;
 class QTabBar;
 
 // The hub's only window: built once from the catalog, refreshed from the network first when
-// update checking is on; closing it only hides it, the tray icon brings it back.
+// update checking is on (for a few seconds at most); closing it only hides it, the tray icon
+// brings it back.
 class TeamMainWindow : public QMainWindow
 {
     Q_OBJECT
