@@ -555,6 +555,12 @@ QString TestStartup::StartVirtualDisplay()
     const QString display = ":" + QString::fromLatin1(server->readLine()).trimmed();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", display);
+    // Under AddressSanitizer: libxkbcommon-x11 copies the X server's names, which carry no
+    // terminating zero, with strndup and their exact length, a sound use that only the strict
+    // string checks count as a fault.
+    QString sanitizer = environment.value("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty())
+        environment.insert("ASAN_OPTIONS", sanitizer.replace("strict_string_checks=1", "strict_string_checks=0"));
     return display;
 }
 
