@@ -1,6 +1,7 @@
 #include "app/TeamMainWindow.h"
 
 #include "app/BringToFront.h"
+#include "app/MinimumWindowSize.h"
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
@@ -10,7 +11,9 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 
@@ -29,8 +32,7 @@ TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
     LoadSettings();
-    setMinimumHeight(800);
-    setMinimumWidth(1100);
+    FitMinimumSizeToScreen();
     if (checkUpdates)
         RefreshCatalog();
     else
@@ -40,6 +42,20 @@ TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
 TeamMainWindow::~TeamMainWindow()
 {
     SaveSettings();
+}
+
+// The screen may have changed since the last showing, and the frame's size is known only once
+// the window exists.
+void TeamMainWindow::showEvent(QShowEvent* event)
+{
+    FitMinimumSizeToScreen();
+    QMainWindow::showEvent(event);
+}
+
+void TeamMainWindow::FitMinimumSizeToScreen()
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setMinimumSize(MinimumWindowSize(screen()->availableGeometry().size(), frame));
 }
 
 void TeamMainWindow::RefreshCatalog()

@@ -33,6 +33,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void OnSelectInstalledFilter(int index);
@@ -41,6 +42,7 @@ private slots:
     void UpdateTrayIconMenu();
 
 private:
+    void FitMinimumSizeToScreen();
     void RefreshCatalog();
     void OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes);
     void BuildWindow();

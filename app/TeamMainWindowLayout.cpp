@@ -12,16 +12,28 @@
 
 namespace {
 
+// A screen reader names a tab bar after its current tab; the list's name in front of each tab
+// tells which list the tabs filter.
 template <typename T>
-QTabBar* CreateTabBar(const CategoryFilterList<T>& filters, int tabWidth, QSizePolicy::Policy horizontalPolicy)
+QTabBar* CreateTabBar(const CategoryFilterList<T>& filters, int tabWidth, QSizePolicy::Policy horizontalPolicy,
+                      const QString& listName)
 {
     auto* tabBar = new QTabBar;
     tabBar->setDrawBase(false);
-    for (const auto& filter : filters)
-        tabBar->addTab(filter->Name());
+    for (const auto& filter : filters) {
+        const int tab = tabBar->addTab(filter->Name());
+        tabBar->setAccessibleTabName(tab, QString("%1: %2").arg(listName, filter->Name()));
+    }
     tabBar->setMaximumWidth(tabBar->count() * tabWidth);
     tabBar->setSizePolicy(horizontalPolicy, QSizePolicy::Preferred);
     return tabBar;
+}
+
+// Each widget in the list is followed by the next one when Tab is pressed.
+void ChainTabOrder(const QList<QWidget*>& widgets)
+{
+    for (int i = 1; i < widgets.size(); ++i)
+        QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
 QLabel* CreateListLabel(const QString& text)
@@ -49,18 +61,24 @@ void TeamMainWindow::CreateLayout()
     auto* linkColumn = new QVBoxLayout;
     linkColumn->setSpacing(8);
     linkColumn->setContentsMargins(0, 24, 0, 0);
+    QList<QWidget*> linkButtons;
     for (const UrlButtonData& button : catalog.UrlButtons()) {
         auto* pushButton = new UrlPushButton(button.name, button.url, nullptr);
         pushButton->setProperty("controlButton", false);
         linkColumn->addWidget(pushButton, 0, Qt::AlignRight);
+        linkButtons << pushButton;
     }
 
     auto* installedSection = new QVBoxLayout;
-    installedTabBar = CreateTabBar(catalog.InstalledFilters(), 150, QSizePolicy::Expanding);
+    const QString installedName = tr("Установленные модули");
+    installedTabBar = CreateTabBar(catalog.InstalledFilters(), 150, QSizePolicy::Expanding, installedName);
     connect(installedTabBar, &QTabBar::tabBarClicked, this, &TeamMainWindow::OnSelectInstalledFilter);
+    // Arrow keys and the mouse wheel change the current tab without a click; the list follows them too.
+    connect(installedTabBar, &QTabBar::currentChanged, this, &TeamMainWindow::OnSelectInstalledFilter);
     installedSection->addWidget(installedTabBar);
     installedSection->addWidget(CreateListLabel(tr("Установленные модули:")), 0, Qt::AlignRight);
     installedAppsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    installedAppsWidget->setAccessibleName(installedName);
     installedSection->addWidget(installedAppsWidget);
 
     // The components list starts empty and follows the selection of the installed list.
@@ -82,6 +100,7 @@ void TeamMainWindow::CreateLayout()
     componentsSection->setContentsMargins(112, 0, 0, 40);
     componentsSection->addWidget(CreateListLabel(tr("Дополнительные компоненты:")), 0, Qt::AlignRight);
     additionalAppsWidget->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+    additionalAppsWidget->setAccessibleName(tr("Дополнительные компоненты"));
     componentsSection->addWidget(additionalAppsWidget);
 
     auto* availableSection = new QVBoxLayout;
@@ -90,13 +109,16 @@ void TeamMainWindow::CreateLayout()
     availableLabel->setObjectName("availableModules");
     availableLabel->setAlignment(Qt::AlignRight);
     availableSection->addWidget(availableLabel);
-    availableTabBar = CreateTabBar(catalog.AvailableFilters(), 125, QSizePolicy::MinimumExpanding);
+    const QString availableName = tr("Доступные модули");
+    availableTabBar = CreateTabBar(catalog.AvailableFilters(), 125, QSizePolicy::MinimumExpanding, availableName);
     connect(availableTabBar, &QTabBar::tabBarClicked, this, &TeamMainWindow::OnSelectAvailableFilter);
+    connect(availableTabBar, &QTabBar::currentChanged, this, &TeamMainWindow::OnSelectAvailableFilter);
     availableSection->addWidget(availableAppsWidget, 1);
     availableAppsWidget->setObjectName("availableApps");
     availableAppsWidget->setMaximumWidth(availableTabBar->maximumWidth());
     availableAppsWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     availableAppsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    availableAppsWidget->setAccessibleName(availableName);
     availableSection->addWidget(availableTabBar);
 
     checkUpdatesBox = new QCheckBox(tr("Проверять обновления"));
@@ -141,6 +163,9 @@ void TeamMainWindow::CreateLayout()
     central->setObjectName("centralWidget");
     central->setLayout(page);
     setCentralWidget(central);
+    // Reading order: the left column top to bottom, then the right one.
+    ChainTabOrder(QList<QWidget*>{installedTabBar, installedAppsWidget, additionalAppsWidget} + linkButtons
+                  + QList<QWidget*>{checkUpdatesBox, availableAppsWidget, availableTabBar});
 
     if (!catalog.AvailableFilters().empty())
         availableAppsWidget->SetFilter(catalog.AvailableFilters().front().get());

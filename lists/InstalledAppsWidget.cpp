@@ -1,5 +1,6 @@
 #include "lists/InstalledAppsWidget.h"
 
+#include <QKeyEvent>
 #include <QProcess>
 #include <QUrl>
 
@@ -11,7 +12,7 @@ InstalledAppsWidget::InstalledAppsWidget(std::vector<LocalAppModel>&& apps, QWid
     proxy->sort(0, Qt::AscendingOrder);
     setModel(proxy);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QListView::doubleClicked, this, &InstalledAppsWidget::OnAppDoubleClicked, Qt::DirectConnection);
+    connect(this, &QListView::doubleClicked, this, &InstalledAppsWidget::StartApp, Qt::DirectConnection);
 }
 
 InstalledAppsWidget::~InstalledAppsWidget() = default;
@@ -41,8 +42,22 @@ InstalledAppsModel* InstalledAppsWidget::AppsModel() const
     return static_cast<InstalledAppsModel*>(proxy->sourceModel());
 }
 
+// Enter starts the selected module as a double-click does. Starting is not tied to `activated`,
+// which some platform styles emit on a single click.
+void InstalledAppsWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QModelIndex current = currentIndex();
+    if (enter && current.isValid() && selectionModel()->isSelected(current)) {
+        StartApp(current);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
 // The module runs on its own; a start that fails stays silent.
-void InstalledAppsWidget::OnAppDoubleClicked(const QModelIndex& index)
+void InstalledAppsWidget::StartApp(const QModelIndex& index)
 {
     const QUrl executable = proxy->data(index, UrlRole).toUrl();
     QProcess::startDetached(executable.toString(QUrl::PreferLocalFile), {});

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-// The list of installed modules, sorted by name and filtered by a category; a double-click
-// starts the module.
+// The list of installed modules, sorted by name and filtered by a category; a double-click, or
+// Enter on the selected row, starts the module.
 class InstalledAppsWidget : public QListView
 {
     Q_OBJECT
@@ -25,9 +25,12 @@ public:
     void SetApps(std::vector<LocalAppModel>&& apps);
     void SetFilter(const CategoryFilterBase<LocalAppModel>* filter);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     InstalledAppsModel* AppsModel() const;
-    void OnAppDoubleClicked(const QModelIndex& index);
+    void StartApp(const QModelIndex& index);
 
     AppCategoryFilterModel<LocalAppModel, InstalledAppsModel>* proxy;
 };

@@ -2,6 +2,8 @@
 
 #include "lists/ListModels.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -48,9 +50,21 @@ bool StarDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
 {
     const bool togglingEvent =
         event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
-    if (togglingEvent && StarHitRect(option.rect).contains(static_cast<QMouseEvent*>(event)->pos())) {
+    if ((togglingEvent && StarHitRect(option.rect).contains(static_cast<QMouseEvent*>(event)->pos()))
+        || IsSpaceOnSelectedRow(event, option, index)) {
         model->setData(index, !index.data(FavoriteRole).toBool(), FavoriteRole);
         return true;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+// The view hands Space to the delegate of its current row first. A current row that is not
+// selected gets the view's own handling (it becomes selected), so the star that changes is
+// always the one of the highlighted row.
+bool StarDelegate::IsSpaceOnSelectedRow(QEvent* event, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space)
+        return false;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return view && view->selectionModel() && view->selectionModel()->isSelected(index);
 }

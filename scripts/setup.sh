@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qtbase5-dev qtbase5-dev-tools libqt5svg5 qttranslations5-l10n
+  # Qt's platform interface headers: the tests stand in for screens of other sizes through it.
+  qtbase5-private-dev
   python3 xvfb xauth imagemagick optipng pngquant
   # xwininfo, with which the start-up tests see the windows the hub shows on a virtual display.
   x11-utils

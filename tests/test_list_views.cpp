@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -143,6 +144,19 @@ struct MarkerProgram
     QString marker;
 };
 
+// A platform style that activates items on a single click, as some desktops do.
+class SingleClickStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 class ListViewsTest : public QObject
@@ -156,6 +170,10 @@ private slots:
     void starToggles();
     void doubleClickStartsOnceWithoutArguments();
     void doubleClickOnStarStartsAndTogglesTwice();
+    void enterStartsSelectedModule_data();
+    void enterStartsSelectedModule();
+    void singleClickNeverStarts();
+    void spaceTogglesSelectedStar();
     void appAtFollowsSortAndFilter();
 
     void initTestCase();
@@ -285,6 +303,80 @@ void ListViewsTest::doubleClickOnStarStartsAndTogglesTwice()
 
     QTest::qWait(300);
     QCOMPARE(program.Starts(), QByteArray("0|\n"));
+}
+
+void ListViewsTest::enterStartsSelectedModule_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stars");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QByteArray>("starts");
+
+    QTest::newRow("Return, installed list") << int(Qt::Key_Return) << true << true << QByteArray("0|\n");
+    QTest::newRow("keypad Enter, components list") << int(Qt::Key_Enter) << false << true << QByteArray("0|\n");
+    QTest::newRow("Return, current row not selected") << int(Qt::Key_Return) << true << false << QByteArray();
+}
+
+void ListViewsTest::enterStartsSelectedModule()
+{
+    QFETCH(int, key);
+    QFETCH(bool, stars);
+    QFETCH(bool, selected);
+    QFETCH(QByteArray, starts);
+
+    MarkerProgram program;
+    InstalledAppsWidget list({Installed("z", "Зета"), Starting("m", "Модуль", program.path)}, nullptr);
+    StarDelegate delegate(&list);
+    if (stars)
+        list.setItemDelegate(&delegate);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.selectionModel()->setCurrentIndex(list.model()->index(1, 0), selected ? QItemSelectionModel::ClearAndSelect
+                                                                               : QItemSelectionModel::NoUpdate);
+
+    QTest::keyClick(&list, static_cast<Qt::Key>(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (!starts.isEmpty())
+        QTRY_COMPARE(program.Starts(), starts);
+    QTest::qWait(300);
+    QCOMPARE(program.Starts(), starts);
+    QVERIFY(!list.model()->index(1, 0).data(FavoriteRole).toBool());
+}
+
+// A style that activates on a single click must not turn a click into a start.
+void ListViewsTest::singleClickNeverStarts()
+{
+    MarkerProgram program;
+    StarredList list({Starting("m", "Модуль", program.path)});
+    SingleClickStyle style;
+    list.widget.setStyle(&style);
+    QVERIFY(QTest::qWaitForWindowExposed(&list.widget));
+    QSignalSpy activated(&list.widget, &QAbstractItemView::activated);
+
+    QTest::mouseClick(list.widget.viewport(), Qt::LeftButton, {}, list.RowRect(0).topLeft() + QPoint(5, 3));
+    QCOMPARE(activated.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(program.Starts(), QByteArray());
+}
+
+void ListViewsTest::spaceTogglesSelectedStar()
+{
+    StarredList list({Installed("b", "Бета"), Installed("a", "Альфа")});
+    QVERIFY(QTest::qWaitForWindowExposed(&list.widget));
+    const QModelIndex row = list.widget.model()->index(1, 0);
+
+    // On a current row that is not highlighted, Space only selects it.
+    list.widget.selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(&list.widget, Qt::Key_Space);
+    QVERIFY(list.widget.selectionModel()->isSelected(row));
+    QVERIFY(!list.Favorite(1));
+
+    QTest::keyClick(&list.widget, Qt::Key_Space);
+    QVERIFY(list.Favorite(1));
+    QVERIFY(list.widget.AppAt(row).isFavorite);
+    QVERIFY(!list.Favorite(0));
+    QTest::keyClick(&list.widget, Qt::Key_Space);
+    QVERIFY(!list.Favorite(1));
+    QVERIFY(list.widget.selectionModel()->isSelected(row));
 }
 
 void ListViewsTest::appAtFollowsSortAndFilter()

@@ -1,5 +1,6 @@
 #include "app/Autostart.h"
 #include "app/BackgroundPicture.h"
+#include "app/MinimumWindowSize.h"
 #include "app/TeamMainWindow.h"
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
@@ -8,10 +9,12 @@
 #include "lists/StarDelegate.h"
 #include "lists/UrlPushButton.h"
 #include "support/CatalogMachine.h"
+#include "support/FakeScreen.h"
 #include "support/HttpTestServer.h"
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonArray>
@@ -149,6 +152,9 @@ private slots:
     void layoutWithoutCategoriesOrButtons();
     void styleRulesMatchWindow();
     void tabsSelectCategories();
+    void keyboardReachesEveryControl();
+    void arrowKeysSwitchCategories();
+    void accessibleNamesInRussian();
     void selectionShowsLinkedComponents();
     void checkBoxRequestsUpdates();
     void settingsRoundTrip();
@@ -160,6 +166,9 @@ private slots:
     void revealKeepsToggledFavorites();
     void quitEntryEndsEventLoop();
     void closingOnlyHides();
+    void minimumFitsScreen_data();
+    void minimumFitsScreen();
+    void minimumLeavesRoomForFrame();
     void backgroundAnchoredBottomLeft();
     void readyScaledBackgroundsMatchScaling_data();
     void readyScaledBackgroundsMatchScaling();
@@ -212,6 +221,8 @@ void MainWindowTest::initTestCase()
 
 void MainWindowTest::init()
 {
+    // A desktop screen; tests of smaller ones set their own.
+    SetScreenArea(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
     QSettings().clear();
     QFile::remove(CacheFile());
     QFile::remove(AutostartEntry());
@@ -502,6 +513,97 @@ void MainWindowTest::tabsSelectCategories()
     QCOMPARE(available->model()->rowCount(), shown);
 }
 
+// Tab walks the left column top to bottom, then the right one, and wraps around.
+void MainWindowTest::keyboardReachesEveryControl()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTabBar* installedTabs = TabBar(window, CategoryNames(builtIn.value("installed_categories").toArray()));
+    QTabBar* availableTabs = TabBar(window, CategoryNames(builtIn.value("available_categories").toArray()));
+
+    QList<QWidget*> expected{installedTabs, InstalledList(window), ComponentsList(window)};
+    auto buttons = window.findChildren<UrlPushButton*>();
+    QVERIFY(!buttons.isEmpty());
+    std::sort(buttons.begin(), buttons.end(), [&window](QWidget* a, QWidget* b) {
+        return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
+    });
+    for (auto* button : buttons)
+        expected << button;
+    expected << window.findChild<QCheckBox*>() << AvailableList(window) << availableTabs << installedTabs;
+
+    installedTabs->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), installedTabs);
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected.at(i));
+    }
+}
+
+// A tab chosen from the keyboard filters its list as a click does.
+void MainWindowTest::arrowKeysSwitchCategories()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QJsonArray installedCategories = builtIn.value("installed_categories").toArray();
+    QTabBar* installedTabs = TabBar(window, CategoryNames(installedCategories));
+    QTabBar* availableTabs = TabBar(window, CategoryNames(builtIn.value("available_categories").toArray()));
+    InstalledAppsWidget* installed = InstalledList(window);
+    AvailableAppsWidget* available = AvailableList(window);
+    available->SetApps(CatalogAvailableApps());
+    const int firstTabRows = available->model()->rowCount();
+    QVERIFY(firstTabRows > 0);
+
+    // The available side's last category lists nothing.
+    availableTabs->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < availableTabs->count(); ++i)
+        QTest::keyClick(availableTabs, Qt::Key_Right);
+    QCOMPARE(availableTabs->currentIndex(), availableTabs->count() - 1);
+    QCOMPARE(available->model()->rowCount(), 0);
+    for (int i = 1; i < availableTabs->count(); ++i)
+        QTest::keyClick(availableTabs, Qt::Key_Left);
+    QCOMPARE(available->model()->rowCount(), firstTabRows);
+
+    // The second installed tab lists fewer of the installed modules than the catch-all first one.
+    const QJsonArray secondTab = installedCategories.at(1).toObject().value("apps").toArray();
+    QStringList expected;
+    for (const QString& id : {linkedModule, otherModule}) {
+        if (secondTab.contains(id))
+            expected << id;
+    }
+    QVERIFY(expected.size() < 2);
+    QCOMPARE(ShownInstalledIds(*installed).size(), 2);
+    installedTabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(installedTabs, Qt::Key_Right);
+    QCOMPARE(installedTabs->currentIndex(), 1);
+    QCOMPARE(ShownInstalledIds(*installed), expected);
+}
+
+void MainWindowTest::accessibleNamesInRussian()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    const auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+
+    QCOMPARE(name(InstalledList(window)), QString("Установленные модули"));
+    QCOMPARE(name(ComponentsList(window)), QString("Дополнительные компоненты"));
+    QCOMPARE(name(AvailableList(window)), QString("Доступные модули"));
+    // A tab bar is named after its current tab, with the name of the list it filters.
+    QTabBar* installedTabs = TabBar(window, CategoryNames(builtIn.value("installed_categories").toArray()));
+    QTabBar* availableTabs = TabBar(window, CategoryNames(builtIn.value("available_categories").toArray()));
+    QCOMPARE(name(installedTabs), "Установленные модули: " + installedTabs->tabText(0));
+    availableTabs->setCurrentIndex(1);
+    QCOMPARE(name(availableTabs), "Доступные модули: " + availableTabs->tabText(1));
+    QCOMPARE(name(window.findChild<QCheckBox*>()), QString("Проверять обновления"));
+    const auto buttons = window.findChildren<UrlPushButton*>();
+    QVERIFY(!buttons.isEmpty());
+    for (auto* button : buttons)
+        QCOMPARE(name(button), button->text());
+}
+
 void MainWindowTest::selectionShowsLinkedComponents()
 {
     QSettings().setValue("checkUpdates", false);
@@ -765,6 +867,60 @@ void MainWindowTest::closingOnlyHides()
     QVERIFY(window->isHidden());
     QVERIFY(TrayIcon(*window)->isVisible());
     delete window;
+}
+
+void MainWindowTest::minimumFitsScreen_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("minimum");
+
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1040) << QSize(1100, 800);
+    // The offscreen platform's frame adds 2 pixels on every side.
+    QTest::newRow("1366x768 laptop") << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 728) << QSize(1100, 724);
+    QTest::newRow("1920x1080 at 150 %, panel on the left")
+        << QRect(0, 0, 1280, 720) << QRect(48, 0, 1232, 720) << QSize(1100, 716);
+    QTest::newRow("1920x1080 at 150 %") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 680) << QSize(1100, 676);
+    QTest::newRow("1024x600 netbook") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 576) << QSize(1020, 572);
+}
+
+// On a screen smaller than the usual minimum the window fits it, and at that size every control
+// still has room, none pushed past the window's edges.
+void MainWindowTest::minimumFitsScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, available);
+    QFETCH(QSize, minimum);
+    SetScreenArea(screen, available);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QCOMPARE(window.windowHandle()->frameMargins(), QMargins(2, 2, 2, 2));
+    QCOMPARE(window.minimumSize(), minimum);
+
+    window.resize(minimum);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), minimum);
+    QVERIFY2(window.centralWidget()->minimumSizeHint().boundedTo(minimum) == window.centralWidget()->minimumSizeHint(),
+             qPrintable(QString("the content needs %1x%2")
+                            .arg(window.centralWidget()->minimumSizeHint().width())
+                            .arg(window.centralWidget()->minimumSizeHint().height())));
+    QList<QWidget*> controls{window.findChild<QLabel*>("copyright"), window.findChild<QCheckBox*>()};
+    for (auto* bar : window.findChildren<QTabBar*>())
+        controls << bar;
+    for (auto* button : window.findChildren<UrlPushButton*>())
+        controls << button;
+    for (QWidget* control : controls) {
+        const QRect place(control->mapTo(&window, QPoint()), control->size());
+        QVERIFY2(window.rect().contains(place), qPrintable(control->metaObject()->className()));
+        QVERIFY(control->height() >= control->minimumSizeHint().height());
+    }
+}
+
+void MainWindowTest::minimumLeavesRoomForFrame()
+{
+    QCOMPARE(MinimumWindowSize(QSize(1366, 728), QMargins(1, 30, 1, 1)), QSize(1100, 697));
+    QCOMPARE(MinimumWindowSize(QSize(1000, 700), QMargins(8, 31, 8, 8)), QSize(984, 661));
+    QCOMPARE(MinimumWindowSize(QSize(2560, 1400), QMargins(8, 31, 8, 8)), QSize(1100, 800));
 }
 
 void MainWindowTest::backgroundAnchoredBottomLeft()

@@ -1,0 +1,7 @@
+#include "app/MinimumWindowSize.h"
+
+QSize MinimumWindowSize(const QSize& availableArea, const QMargins& frame)
+{
+    const QSize usable = availableArea.shrunkBy(frame).expandedTo(QSize(0, 0));
+    return QSize(1100, 800).boundedTo(usable);
+}
