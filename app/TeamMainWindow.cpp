@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -152,7 +154,36 @@ void TeamMainWindow::paintEvent(QPaintEvent* event)
     const qreal ratio = devicePixelRatioF();
     const int pictureHeight = static_cast<int>(minimumHeight() * ratio);
     const QPointF topLeft(0, height() - static_cast<int>(pictureHeight / ratio));
-    for (const BackgroundPicture::Piece& piece : background.Pieces(pictureHeight, ratio))
-        painter.drawPixmap(topLeft + QPointF(piece.offset) / ratio, piece.pixmap);
+    const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(pictureHeight, ratio);
+    int pictureRight = 0;
+    for (const BackgroundPicture::Piece& piece : pieces)
+        pictureRight = std::max(pictureRight, piece.offset.x() + piece.pixmap.width());
+    for (const BackgroundPicture::Piece& piece : pieces) {
+        const QPointF place = topLeft + QPointF(piece.offset) / ratio;
+        painter.drawPixmap(place, piece.pixmap);
+        // The bottom band goes on to the window's right edge however wide the window is: the last
+        // column of the pieces that reach the picture's right edge is stretched up to it.
+        const qreal end = place.x() + piece.pixmap.width() / ratio;
+        if (piece.offset.x() + piece.pixmap.width() == pictureRight && end < width())
+            painter.drawPixmap(QRectF(end, place.y(), width() - end, piece.pixmap.height() / ratio), piece.pixmap,
+                               QRectF(piece.pixmap.width() - 1, 0, 1, piece.pixmap.height()));
+    }
+    DrawTabPlates(painter);
     QMainWindow::paintEvent(event);
+}
+
+// The selected tab has the band's own blue, and the band lies behind the available tabs: a plate
+// of the page's colour behind each row of tabs keeps every tab apart from the picture.
+void TeamMainWindow::DrawTabPlates(QPainter& painter) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().window());
+    for (const QTabBar* bar : {installedTabBar, availableTabBar}) {
+        QRect tabs;
+        for (int i = 0; bar && i < bar->count(); ++i)
+            tabs |= bar->tabRect(i);
+        if (!tabs.isEmpty())
+            painter.drawRoundedRect(QRectF(tabs.translated(bar->mapTo(this, QPoint()))).adjusted(-4, -4, 4, 4), 8, 8);
+    }
 }

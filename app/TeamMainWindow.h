@@ -15,6 +15,7 @@ class IAppsDataSource;
 class QAction;
 class QCheckBox;
 class QItemSelection;
+class QPainter;
 class QTabBar;
 
 // The hub's only window: built once from the catalog, refreshed from the network first when
@@ -52,6 +53,7 @@ private:
     void CreateLayout();
     void OnInstalledSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void OnCheckUpdatesChanged(int state);
+    void DrawTabPlates(QPainter& painter) const;
 
     void CreateTrayIcon();
     void OnShowHideTriggered();

@@ -14,6 +14,9 @@ screen_picture="$root/build/screen.png"
 if [ "${1:-}" = --on-virtual-display ]; then
   "$2" &
   hub_pid=$!
+  # A program started with & from a script ignores SIGINT, so Ctrl+C is passed on to the hub as
+  # the end of the session.
+  trap 'kill -TERM "$hub_pid" 2>/dev/null || true' INT TERM
   trap 'kill "$hub_pid" 2>/dev/null || true' EXIT
   told=
   while kill -0 "$hub_pid" 2>/dev/null; do

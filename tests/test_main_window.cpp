@@ -170,6 +170,10 @@ private slots:
     void minimumFitsScreen();
     void minimumLeavesRoomForFrame();
     void backgroundAnchoredBottomLeft();
+    void bandReachesRightEdge_data();
+    void bandReachesRightEdge();
+    void selectedTabStandsOut_data();
+    void selectedTabStandsOut();
     void readyScaledBackgroundsMatchScaling_data();
     void readyScaledBackgroundsMatchScaling();
     void backgroundDrawnAtMinimumHeight_data();
@@ -937,6 +941,76 @@ void MainWindowTest::backgroundAnchoredBottomLeft()
     const QColor band = picture.pixelColor(4, window.height() - 800 + 4);
     QVERIFY2(band.blue() > 150 && band.red() < 60, qPrintable(band.name()));
     QCOMPARE(picture.pixelColor(4, window.height() - 4), band);
+}
+
+void MainWindowTest::bandReachesRightEdge_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("minimum width") << 1100;
+    QTest::newRow("wide window") << 1900;
+}
+
+void MainWindowTest::bandReachesRightEdge()
+{
+    QFETCH(int, width);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    window.resize(width, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage picture = window.grab().toImage();
+
+    // Below the copyright, along the bottom edge, the band is the same from the left to the right edge.
+    const QColor band = picture.pixelColor(4, window.height() - 4);
+    QVERIFY2(band.blue() > 150 && band.red() < 60, qPrintable(band.name()));
+    for (const int x : {window.width() / 2, window.width() - 30, window.width() - 1})
+        QCOMPARE(picture.pixelColor(x, window.height() - 4), band);
+    // Its top edge runs level to the right edge too (left of everything the window lays out).
+    const auto bandTop = [&](int x) {
+        int y = window.height() - 200;
+        while (y < window.height() && picture.pixelColor(x, y) != band)
+            ++y;
+        return y;
+    };
+    QVERIFY(bandTop(90) < window.height() - 100);
+    QVERIFY(std::abs(bandTop(window.width() - 1) - bandTop(90)) <= 1);
+}
+
+void MainWindowTest::selectedTabStandsOut_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("lastTab");
+    QTest::newRow("minimum size, first tab") << QSize(1100, 800) << false;
+    QTest::newRow("minimum size, last tab") << QSize(1100, 800) << true;
+    QTest::newRow("wide window, first tab") << QSize(1900, 1000) << false;
+}
+
+// The selected tab's colour differs clearly from the pixels around it, wherever the tabs sit.
+void MainWindowTest::selectedTabStandsOut()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, lastTab);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    window.resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    for (QTabBar* bar : window.findChildren<QTabBar*>()) {
+        bar->setCurrentIndex(lastTab ? bar->count() - 1 : 0);
+        QApplication::processEvents();
+        const QImage picture = window.grab().toImage();
+        const QRect tab = bar->tabRect(bar->currentIndex()).translated(bar->mapTo(&window, QPoint()));
+        const QColor fill = picture.pixelColor(tab.left() + 3, tab.center().y());
+        QCOMPARE(fill, QColor(1, 101, 175));
+        for (const QPoint& around : {QPoint(tab.left() + 3, tab.top() - 2), QPoint(tab.left() - 2, tab.center().y()),
+                                     QPoint(tab.left() + 3, tab.bottom() + 2)}) {
+            const QColor colour = picture.pixelColor(around);
+            const int difference = std::abs(colour.red() - fill.red()) + std::abs(colour.green() - fill.green())
+                                   + std::abs(colour.blue() - fill.blue());
+            QVERIFY2(difference > 150,
+                     qPrintable(
+                         QString("%1 beside the tab at (%2, %3)").arg(colour.name()).arg(around.x()).arg(around.y())));
+        }
+    }
 }
 
 void MainWindowTest::readyScaledBackgroundsMatchScaling_data()
