@@ -3,5 +3,5 @@
 QSize MinimumWindowSize(const QSize& availableArea, const QMargins& frame)
 {
     const QSize usable = availableArea.shrunkBy(frame).expandedTo(QSize(0, 0));
-    return QSize(1100, 800).boundedTo(usable);
+    return UsualMinimumWindowSize.boundedTo(usable);
 }

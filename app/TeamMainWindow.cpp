@@ -152,7 +152,9 @@ void TeamMainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    const int pictureHeight = static_cast<int>(minimumHeight() * ratio);
+    // The picture keeps the usual minimum height where a small screen lowers the minimum: only its
+    // top, a plain band, is cut off, and the copies scaled ahead of time still serve.
+    const int pictureHeight = static_cast<int>(UsualMinimumWindowSize.height() * ratio);
     const QPointF topLeft(0, height() - static_cast<int>(pictureHeight / ratio));
     const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(pictureHeight, ratio);
     int pictureRight = 0;
