@@ -1,4 +1,5 @@
 #include "app/ForegroundWindow.h"
+#include "app/HighDpiPolicy.h"
 #include "app/SessionEndSignals.h"
 #include "app/SingleApplication.h"
 #include "app/TeamMainWindow.h"
@@ -11,9 +12,7 @@
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    ApplyHighDpiPolicy();
 
     SingleApplication app(argc, argv, true, SingleApplication::SecondaryNotification, 1000);
     if (app.isSecondary()) {

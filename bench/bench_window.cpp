@@ -1,18 +1,25 @@
 // Compares the hub's main window with a bare QMainWindow of the same size and the same kinds of
 // widgets (two tab bars, three list views showing the same numbers of rows, labels, link
 // buttons, a check box, a tray icon with a menu, the same style sheet) but no background
-// picture:
-//   - construction to the first finished paint (update checking off, the built-in catalog, the
-//     demo machine of scripts/run.sh with real stand-in programs);
-//   - a full repaint of the built window, with all three lists filled;
-//   - resident memory after the build (VmRSS) and its peak so far (VmHWM).
+// picture, both under the hub's own high-DPI policy:
+//   - at screens of 96, 100, 120, 144 and 192 dpi (pixel ratios 1, 1.04, 1.25, 1.5 and 2): the
+//     start of the process to its first finished paint, construction to first paint (update
+//     checking off, the built-in catalog, the demo machine of scripts/run.sh with real stand-in
+//     programs), a full repaint of the built window with all three lists filled, resident memory
+//     after the build (VmRSS) and its peak (VmHWM);
+//   - the hub alone with 25, 1,000 and 10,000 installed modules: start to first paint, peak
+//     memory, and the cost of each module beyond 25;
+//   - the wakeups of the hub hidden in the tray (update checking on, with no server answering, and
+//     off) beside the bare window hidden, over one quiet minute.
 // Each window is built in a child process of its own (this program started again with "hub" or
 // "bare") with a fresh temporary home, so that neither memory nor one-time costs (fonts, style
 // sheet parsing, file caches of the process) mix. The two kinds alternate and every figure is
-// the median over the runs. Times are taken twice: as processor time of the GUI thread, which
-// other work on a busy machine disturbs little, and as wall time. Prints one line per figure.
-// Children run on the offscreen platform unless QT_QPA_PLATFORM names another one.
+// the median over the runs. Construction times are taken twice: as processor time of the GUI
+// thread, which other work on a busy machine disturbs little, and as wall time. Prints one line
+// per figure. Children run on the offscreen platform unless QT_QPA_PLATFORM names another one.
+// Usage: bench_window [runs] [quiet seconds]
 
+#include "app/HighDpiPolicy.h"
 #include "app/TeamMainWindow.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
@@ -27,7 +34,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
@@ -40,6 +51,8 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -47,13 +60,14 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int Runs = 11;
 constexpr int RepaintRounds = 300;
 
 // The visible rows of the three lists: installed modules, components, available modules.
@@ -208,8 +222,12 @@ void PrintTimes(const char* wallName, const char* cpuName, const Times& times)
     Print(cpuName, QString::number(times.cpu, 'f', 4));
 }
 
-void PrintBuildFigures(const Times& firstPaint)
+double MonotonicMs();
+
+void PrintBuildFigures(const Times& firstPaint, const QWidget& window)
 {
+    Print("first_paint_at_ms", QString::number(MonotonicMs(), 'f', 4));
+    Print("ratio", QString::number(window.devicePixelRatioF(), 'f', 4));
     const auto [rss, hwm] = ResidentMemory();
     PrintTimes("first_paint_wall_ms", "first_paint_cpu_ms", firstPaint);
     Print("first_paint_faults", QString::number(firstPaint.faults));
@@ -249,7 +267,7 @@ int RunHub()
 {
     std::unique_ptr<TeamMainWindow> window;
     const Times firstPaint = TimeToFirstPaint([&window] { window = std::make_unique<TeamMainWindow>(); });
-    PrintBuildFigures(firstPaint);
+    PrintBuildFigures(firstPaint, *window);
     Print("size", QStringLiteral("%1 %2").arg(window->width()).arg(window->height()));
     HubLists lists = FindHubLists(*window);
     PrintRows("rows_first", lists.Shown());
@@ -389,7 +407,7 @@ int RunBare(const QStringList& arguments)
     const Rows full{arguments.value(7).toInt(), arguments.value(8).toInt(), arguments.value(9).toInt()};
     std::unique_ptr<BareWindow> bare;
     const Times firstPaint = TimeToFirstPaint([&] { bare = std::make_unique<BareWindow>(size, first); });
-    PrintBuildFigures(firstPaint);
+    PrintBuildFigures(firstPaint, bare->window);
     Print("size", QStringLiteral("%1 %2").arg(bare->window.width()).arg(bare->window.height()));
     PrintRows("rows_first", {bare->models[0]->rowCount(), bare->models[1]->rowCount(), bare->models[2]->rowCount()});
     for (int i = 0; i < 3; ++i)
@@ -401,28 +419,152 @@ int RunBare(const QStringList& arguments)
     return 0;
 }
 
-// Both kinds of child start alike: the attributes and names of the hub's main(), update checking
-// off in the (temporary) settings store. main() also passes fractional scale factors through;
-// here Qt's default rounding stays, so that the offscreen screen's 100 dpi give the pixel ratio
-// 1 of a common 96 dpi screen rather than 1.04. QT_SCALE_FACTOR=2 measures a ratio-2 screen.
+// Milliseconds on the system's monotonic clock, the same in every process: the parent notes
+// when it starts a child, the child when its first paint has finished.
+double MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Builds the window, then hides it as the tray's click does and stays idle until killed, so that
+// the parent can count what wakes the process while it sits hidden.
+template <typename Window>
+int RunIdle(Window& window)
+{
+    Settle();
+    window.hide();
+    QTimer::singleShot(3000, [] {
+        std::printf("hidden\n");
+        std::fflush(stdout);
+    });
+    return QCoreApplication::exec();
+}
+
+// Both kinds of child start alike: the hub's own high-DPI policy (the screen's pixel ratio comes
+// from the dots per inch the parent sets), attributes and names, and update checking as the
+// parent asks (off by default) in the (temporary) settings store.
 int RunChild(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    ApplyHighDpiPolicy();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
     QCoreApplication::setOrganizationDomain("https://parvel-dalvex.example");
     QCoreApplication::setApplicationName("ParvelBIM");
     QApplication::setWindowIcon(QIcon(":/res/application.ico"));
-    QSettings().setValue("checkUpdates", false);
+    QSettings().setValue("checkUpdates", qEnvironmentVariableIsSet("BENCH_CHECK_UPDATES"));
     const QStringList arguments = QCoreApplication::arguments();
-    return arguments.at(1) == "hub" ? RunHub() : RunBare(arguments);
+    const bool idle = qEnvironmentVariableIsSet("BENCH_IDLE");
+    if (arguments.at(1) == "hub") {
+        if (idle) {
+            TeamMainWindow window;
+            return RunIdle(window);
+        }
+        return RunHub();
+    }
+    if (idle) {
+        BareWindow bare(QSize(arguments.value(2).toInt(), arguments.value(3).toInt()), {25, 0, 0});
+        return RunIdle(bare.window);
+    }
+    return RunBare(arguments);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parent side: prepares the demo machine, runs the children, prints the figures.
+// Parent side: prepares the machines, runs the children, prints the figures.
 
 using Figures = std::map<QString, QStringList>;
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QJsonObject BuiltInCatalog()
+{
+    QFile file(PARVEL_SOURCE_DIR "/res/info.json");
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// A machine with `modules` catalogued modules, all installed: the built-in catalog's modules and
+// components, then copies of its modules under new names, each with a real executable file and
+// its registry values.
+struct Machine
+{
+    QString registry;
+    QByteArray catalog;
+};
+
+Machine MakeMachine(const QString& folder, int modules)
+{
+    QJsonObject catalog = BuiltInCatalog();
+    QJsonArray apps = catalog.value("apps").toArray();
+    const QJsonArray models = apps;
+    for (int i = apps.size(); i < modules; ++i) {
+        QJsonObject app = models[i % models.size()].toObject();
+        const QString name = QStringLiteral("Module%1").arg(i, 5, 10, QLatin1Char('0'));
+        app["app_id"] = name.toLower();
+        app["app_name"] = QStringLiteral("%1 %2").arg(app.value("app_name").toString()).arg(i);
+        app["reg_version_folder"] = name;
+        app["reg_exe_key"] = name;
+        apps.append(app);
+    }
+    catalog["apps"] = apps;
+
+    std::map<QString, QString> exePaths;
+    std::map<QString, QString> versionPaths;
+    for (const QJsonValue& value : catalog.value("families").toArray()) {
+        const QJsonObject family = value.toObject();
+        exePaths[family.value("family").toString()] = family.value("reg_exe_path").toString();
+        versionPaths[family.value("family").toString()] = family.value("reg_version_path").toString();
+    }
+    const auto quoted = [](QString text) { return '"' + text.replace('\\', "\\\\").replace('"', "\\\"") + '"'; };
+    QString reg = "REGEDIT4\r\n\r\n";
+    for (const QJsonArray& list : {apps, catalog.value("additional_apps").toArray()}) {
+        for (const QJsonValue& value : list) {
+            const QJsonObject app = value.toObject();
+            const QString family = app.value("family").toString();
+            const QString directory = folder + "/programs/" + app.value("app_id").toString();
+            WriteFile(directory + "/" + app.value("exe_name").toString(), "#!/bin/sh\n");
+            reg += "[HKEY_LOCAL_MACHINE\\" + exePaths[family] + "]\r\n" + quoted(app.value("reg_exe_key").toString())
+                   + "=" + quoted(directory) + "\r\n\r\n";
+            reg += "[HKEY_LOCAL_MACHINE\\" + versionPaths[family] + "\\" + app.value("reg_version_folder").toString()
+                   + "]\r\n\"Version\"=\"3.00.1000\"\r\n\r\n";
+        }
+    }
+    Machine machine{folder + "/registry.reg", QJsonDocument(catalog).toJson()};
+    WriteFile(machine.registry, reg.toUtf8());
+    return machine;
+}
+
+// The built-in catalog with every link pointing at a closed port of this machine, so that update
+// checking finds no server at once, as on a machine without network.
+QByteArray OfflineCatalog()
+{
+    QJsonObject catalog = BuiltInCatalog();
+    for (const char* key : {"json_link", "parvelIII_link", "parvel_dat_link"})
+        catalog[key] = QStringLiteral("http://127.0.0.1:1/%1").arg(key);
+    return QJsonDocument(catalog).toJson();
+}
+
+struct ChildSetup
+{
+    ChildSetup(QStringList arguments, int dpi)
+        : arguments(std::move(arguments))
+        , dpi(dpi)
+    {
+    }
+
+    QStringList arguments;
+    int dpi = 96;
+    QString registry;
+    QByteArray cachedCatalog; // written as the downloaded catalog when not empty
+    bool checkUpdates = false;
+    bool idle = false;
+};
 
 class ChildRunner
 {
@@ -436,10 +578,14 @@ public:
                                  PARVEL_SOURCE_DIR "/res/info.json"});
         if (!script.waitForFinished(60000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
             qFatal("scripts/make_demo_registry.py failed: %s", script.readAllStandardError().constData());
-        registry = QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed();
+        demoRegistry = QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed();
     }
 
-    Figures Run(const QStringList& arguments)
+    QString Folder(const QString& name) const { return root.filePath(name); }
+    const QString& DemoRegistry() const { return demoRegistry; }
+
+    // Starts a child with a fresh temporary home; `startedMs` is when it was started.
+    std::unique_ptr<QProcess> Start(const ChildSetup& setup, double& startedMs)
     {
         const QString home = root.filePath(QStringLiteral("home%1").arg(++runs));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -448,32 +594,49 @@ public:
         environment.insert("XDG_CACHE_HOME", home + "/.cache");
         environment.insert("XDG_DATA_HOME", home + "/.local/share");
         environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
-        environment.insert("PARVELBIM_REGISTRY", registry);
+        environment.insert("PARVELBIM_REGISTRY", setup.registry.isEmpty() ? demoRegistry : setup.registry);
+        environment.insert("QT_FONT_DPI", QString::number(setup.dpi));
+        if (setup.checkUpdates)
+            environment.insert("BENCH_CHECK_UPDATES", "1");
+        if (setup.idle)
+            environment.insert("BENCH_IDLE", "1");
         if (environment.value("QT_QPA_PLATFORM").isEmpty())
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         QDir().mkpath(home + "/runtime");
         QFile::setPermissions(home + "/runtime",
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!setup.cachedCatalog.isEmpty())
+            WriteFile(home + "/.local/share/Parvel-Dalvex/ParvelBIM/info.json", setup.cachedCatalog);
 
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), arguments);
+        auto child = std::make_unique<QProcess>();
+        child->setProcessEnvironment(environment);
+        startedMs = MonotonicMs();
+        child->start(QCoreApplication::applicationFilePath(), setup.arguments);
+        return child;
+    }
+
+    Figures Run(const ChildSetup& setup)
+    {
+        double startedMs = 0;
+        const std::unique_ptr<QProcess> child = Start(setup, startedMs);
         // The offscreen platform's notes (no tray, no size hints) are shown only when a run fails.
-        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            qFatal("The child run %s failed: %s", qPrintable(arguments.join(' ')),
-                   child.readAllStandardError().constData());
+        if (!child->waitForFinished(120000) || child->exitStatus() != QProcess::NormalExit || child->exitCode() != 0)
+            qFatal("The child run %s failed: %s", qPrintable(setup.arguments.join(' ')),
+                   child->readAllStandardError().constData());
         Figures figures;
-        for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        for (const QString& line : QString::fromUtf8(child->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
             QStringList fields = line.split(' ');
             const QString name = fields.takeFirst();
             figures[name] = fields;
         }
+        const double paintedMs = figures.at("first_paint_at_ms").value(0).toDouble();
+        figures["start_to_first_paint_ms"] = QStringList{QString::number(paintedMs - startedMs, 'f', 4)};
         return figures;
     }
 
 private:
     QTemporaryDir root;
-    QString registry;
+    QString demoRegistry;
     int runs = 0;
 };
 
@@ -496,64 +659,196 @@ QString Spread(const std::vector<double>& values, int decimals)
     return QStringLiteral("%1..%2").arg(*low, 0, 'f', decimals).arg(*high, 0, 'f', decimals);
 }
 
-void PrintRatio(const char* figure, const Series& series, double goal)
+void PrintRatio(const QString& figure, const Series& series, double goal)
 {
     const double hub = Median(series.hub);
     const double bare = Median(series.bare);
     const double ratio = hub / bare;
-    std::printf("%-40s hub %8.3f ms (%s)   bare window %8.3f ms (%s)   ratio %.2f   goal <= %.1f: %s\n", figure, hub,
-                qPrintable(Spread(series.hub, 3)), bare, qPrintable(Spread(series.bare, 3)), ratio, goal,
-                ratio <= goal ? "met" : "MISSED");
+    std::printf("%-44s hub %8.3f ms (%s)   bare window %8.3f ms (%s)   ratio %.2f   goal <= %.1f: %s\n",
+                qPrintable(figure), hub, qPrintable(Spread(series.hub, 1)), bare, qPrintable(Spread(series.bare, 1)),
+                ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
-void PrintDifference(const char* figure, const Series& series, double goalMegabytes)
+double Megabytes(double kb)
 {
-    // kB of /proc are 1024 bytes; the goals are in megabytes of 10^6 bytes.
-    const auto megabytes = [](double kb) { return kb * 1024 / 1e6; };
-    const double hub = megabytes(Median(series.hub));
-    const double bare = megabytes(Median(series.bare));
+    // kB of /proc are 1024 bytes; the goals are in MiB.
+    return kb / 1024;
+}
+
+void PrintDifference(const QString& figure, const Series& series, double goalMiB)
+{
+    const double hub = Megabytes(Median(series.hub));
+    const double bare = Megabytes(Median(series.bare));
     const double difference = hub - bare;
-    std::printf("%-40s hub %8.1f MB   bare window %8.1f MB   difference %+.1f MB   goal <= +%.0f MB: %s\n", figure, hub,
-                bare, difference, goalMegabytes, difference <= goalMegabytes ? "met" : "MISSED");
+    std::printf("%-44s hub %8.1f MiB  bare window %8.1f MiB  difference %+.1f MiB   goal <= +%.0f MiB: %s\n",
+                qPrintable(figure), hub, bare, difference, goalMiB, difference <= goalMiB ? "met" : "MISSED");
 }
 
-int RunParent()
+const char* const SeriesNames[] = {"start_to_first_paint_ms",
+                                   "first_paint_cpu_ms",
+                                   "first_paint_wall_ms",
+                                   "first_paint_faults",
+                                   "repaint_cpu_ms",
+                                   "repaint_wall_ms",
+                                   "rss_kb",
+                                   "hwm_kb"};
+
+// The hub's window beside the bare one at one screen ratio, with the demo machine's modules.
+void RunScreen(ChildRunner& runner, int dpi, int runs)
 {
-    ChildRunner runner;
+    ChildSetup hubSetup{{"hub"}, dpi};
     // A first run of each kind finds the hub's window size and rows for the bare window and warms
     // the file caches; its figures are not counted.
-    const Figures probe = runner.Run({"hub"});
-    const QStringList bareArguments =
-        QStringList{"bare"} + probe.at("size") + probe.at("rows_first") + probe.at("rows_full");
-    const Figures bareProbe = runner.Run(bareArguments);
+    const Figures probe = runner.Run(hubSetup);
+    ChildSetup bareSetup{QStringList{"bare"} + probe.at("size") + probe.at("rows_first") + probe.at("rows_full"), dpi};
+    const Figures bareProbe = runner.Run(bareSetup);
 
     std::map<QString, Series> series;
-    for (int run = 0; run < Runs; ++run) {
-        const Figures hub = runner.Run({"hub"});
-        const Figures bare = runner.Run(bareArguments);
-        for (const char* name : {"first_paint_cpu_ms", "first_paint_wall_ms", "first_paint_faults", "repaint_cpu_ms",
-                                 "repaint_wall_ms", "rss_kb", "hwm_kb"}) {
+    for (int run = 0; run < runs; ++run) {
+        const Figures hub = runner.Run(hubSetup);
+        const Figures bare = runner.Run(bareSetup);
+        for (const char* name : SeriesNames) {
             series[name].hub.push_back(hub.at(name).value(0).toDouble());
             series[name].bare.push_back(bare.at(name).value(0).toDouble());
         }
     }
 
-    std::printf("Window %s x %s; rows shown at first paint %s (hub) / %s (bare), at repaint %s / %s; "
-                "median of %d runs each (min..max); a repaint is the median of %d\n",
-                qPrintable(probe.at("size").value(0)), qPrintable(probe.at("size").value(1)),
-                qPrintable(probe.at("rows_first").join(',')), qPrintable(bareProbe.at("rows_first").join(',')),
-                qPrintable(probe.at("rows_full").join(',')), qPrintable(bareProbe.at("rows_full").join(',')), Runs,
-                RepaintRounds);
-    PrintRatio("construction to first paint, processor", series["first_paint_cpu_ms"], 1.5);
-    PrintRatio("construction to first paint, wall", series["first_paint_wall_ms"], 1.5);
-    std::printf("%-40s hub %8.0f      bare window %8.0f      (no goal; the first touch of each 4 KiB of "
+    std::printf("\nScreen at %d dpi, pixel ratio %s: window %s x %s; rows shown at first paint %s (hub) / %s (bare), "
+                "at repaint %s / %s; median of %d runs each (min..max); a repaint is the median of %d\n",
+                dpi, qPrintable(probe.at("ratio").value(0)), qPrintable(probe.at("size").value(0)),
+                qPrintable(probe.at("size").value(1)), qPrintable(probe.at("rows_first").join(',')),
+                qPrintable(bareProbe.at("rows_first").join(',')), qPrintable(probe.at("rows_full").join(',')),
+                qPrintable(bareProbe.at("rows_full").join(',')), runs, RepaintRounds);
+    PrintRatio("start of the process to first paint, wall", series["start_to_first_paint_ms"], 1.2);
+    PrintRatio("construction to first paint, processor", series["first_paint_cpu_ms"], 1.2);
+    PrintRatio("construction to first paint, wall", series["first_paint_wall_ms"], 1.2);
+    std::printf("%-44s hub %8.0f      bare window %8.0f      (no goal; the first touch of each 4 KiB of "
                 "fresh memory)\n",
                 "minor page faults to first paint", Median(series["first_paint_faults"].hub),
                 Median(series["first_paint_faults"].bare));
     PrintRatio("full repaint, processor", series["repaint_cpu_ms"], 1.5);
     PrintRatio("full repaint, wall", series["repaint_wall_ms"], 1.5);
-    PrintDifference("resident memory after the build", series["rss_kb"], 35);
-    PrintDifference("peak resident memory", series["hwm_kb"], 60);
+    PrintDifference("resident memory after the build", series["rss_kb"], 15);
+    PrintDifference("peak resident memory", series["hwm_kb"], 15);
+}
+
+// The hub with growing numbers of installed modules at pixel ratio 1.
+void RunModules(ChildRunner& runner, int runs)
+{
+    const std::vector<int> counts{25, 1000, 10000};
+    std::vector<ChildSetup> setups;
+    for (const int count : counts) {
+        const Machine machine = MakeMachine(runner.Folder(QStringLiteral("machine%1").arg(count)), count);
+        ChildSetup setup({"hub"}, 96);
+        setup.registry = machine.registry;
+        setup.cachedCatalog = machine.catalog;
+        setups.push_back(setup);
+        runner.Run(setups.back());
+    }
+    std::vector<std::map<QString, std::vector<double>>> series(counts.size());
+    for (int run = 0; run < runs; ++run) {
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const Figures hub = runner.Run(setups[i]);
+            for (const char* name : {"start_to_first_paint_ms", "hwm_kb", "rss_kb"})
+                series[i][name].push_back(hub.at(name).value(0).toDouble());
+            series[i]["installed"].push_back(hub.at("rows_first").value(0).toDouble());
+        }
+    }
+    std::printf("\nInstalled modules, all of the catalog's, at pixel ratio 1 (median of %d runs each, min..max)\n",
+                runs);
+    const double baseTime = Median(series[0]["start_to_first_paint_ms"]);
+    const double baseHwm = Median(series[0]["hwm_kb"]);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        auto& figures = series[i];
+        const double time = Median(figures["start_to_first_paint_ms"]);
+        const double hwm = Median(figures["hwm_kb"]);
+        std::printf("%6d modules (%5.0f listed): start to first paint %8.1f ms (%s), %.2f x the time of 25; "
+                    "peak memory %7.1f MiB, resident %7.1f MiB",
+                    counts[i], Median(figures["installed"]), time,
+                    qPrintable(Spread(figures["start_to_first_paint_ms"], 1)), time / baseTime, Megabytes(hwm),
+                    Megabytes(Median(figures["rss_kb"])));
+        if (i > 0) {
+            const double extra = counts[i] - counts[0];
+            std::printf("; per module beyond 25: %.1f us, %.2f KiB", (time - baseTime) * 1e3 / extra,
+                        (hwm - baseHwm) / extra);
+        }
+        std::printf("\n");
+    }
+    const double ratio = Median(series.back()["start_to_first_paint_ms"]) / baseTime;
+    std::printf("%-44s %.2f   goal <= 3.0: %s\n", "10,000 modules against 25, start to first paint", ratio,
+                ratio <= 3 ? "met" : "MISSED");
+}
+
+// Context switches of every thread of a process so far: each is one time it slept and woke again,
+// or was put aside.
+long ContextSwitches(qint64 pid)
+{
+    long switches = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + "/status"));
+        status.open(QIODevice::ReadOnly | QIODevice::Text);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        }
+    }
+    return switches;
+}
+
+// The hub hidden in the tray, with update checking on (no server answers) and off, beside the
+// bare window hidden too, all three at once for one quiet minute.
+void RunQuietMinute(ChildRunner& runner, int seconds)
+{
+    const Figures probe = runner.Run(ChildSetup({"hub"}, 96));
+    struct Idle
+    {
+        const char* name;
+        ChildSetup setup;
+        std::unique_ptr<QProcess> process;
+        long before = 0;
+    };
+    std::vector<Idle> idles;
+    idles.push_back({"hub, update checking on", ChildSetup({"hub"}, 96), nullptr});
+    idles.back().setup.cachedCatalog = OfflineCatalog();
+    idles.back().setup.checkUpdates = true;
+    idles.push_back({"hub, update checking off", ChildSetup({"hub"}, 96), nullptr});
+    idles.push_back({"bare window", ChildSetup(QStringList{"bare"} + probe.at("size"), 96), nullptr});
+    for (Idle& idle : idles) {
+        idle.setup.idle = true;
+        double startedMs = 0;
+        idle.process = runner.Start(idle.setup, startedMs);
+    }
+    for (Idle& idle : idles) {
+        while (!idle.process->canReadLine())
+            if (!idle.process->waitForReadyRead(60000))
+                qFatal("The idle child %s did not hide: %s", idle.name, idle.process->readAllStandardError().data());
+        idle.before = ContextSwitches(idle.process->processId());
+    }
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    std::printf("\nHidden in the tray for %d s after the build (every thread's context switches)\n", seconds);
+    for (Idle& idle : idles) {
+        const long wakeups = ContextSwitches(idle.process->processId()) - idle.before;
+        std::printf("%-44s %ld wakeups   goal 0: %s\n", idle.name, wakeups,
+                    std::string(idle.name).rfind("hub", 0) == 0 ? (wakeups == 0 ? "met" : "MISSED") : "(reference)");
+        idle.process->kill();
+        idle.process->waitForFinished(10000);
+    }
+}
+
+// Usage: bench_window [runs] [quiet seconds] (defaults 7 and 60).
+int RunParent()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const int runs = arguments.size() > 1 ? arguments[1].toInt() : 7;
+    const int quietSeconds = arguments.size() > 2 ? arguments[2].toInt() : 60;
+    ChildRunner runner;
+    std::printf("The hub's window beside a bare QMainWindow with tray icon, style sheet and lists, each process "
+                "started anew; the screen's dots per inch give the pixel ratio (the hub's own policy)\n");
+    for (const int dpi : {96, 100, 120, 144, 192})
+        RunScreen(runner, dpi, runs);
+    RunModules(runner, std::max(3, runs / 2));
+    RunQuietMinute(runner, quietSeconds);
     return 0;
 }
 
@@ -561,7 +856,7 @@ int RunParent()
 
 int main(int argc, char** argv)
 {
-    if (argc > 1)
+    if (argc > 1 && (std::string(argv[1]) == "hub" || std::string(argv[1]) == "bare"))
         return RunChild(argc, argv);
     QCoreApplication app(argc, argv);
     return RunParent();
