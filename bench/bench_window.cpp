@@ -779,21 +779,33 @@ void RunModules(ChildRunner& runner, int runs)
                 ratio <= 3 ? "met" : "MISSED");
 }
 
-// Context switches of every thread of a process so far: each is one time it slept and woke again,
-// or was put aside.
-long ContextSwitches(qint64 pid)
+// Context switches of each thread of a process so far, by thread id: each is one time the thread
+// slept and woke again, or was put aside.
+std::map<QString, long> ContextSwitches(qint64 pid)
 {
-    long switches = 0;
+    std::map<QString, long> switches;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task + "/status"));
         status.open(QIODevice::ReadOnly | QIODevice::Text);
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+                switches[task] += line.mid(line.indexOf(':') + 1).trimmed().toLong();
         }
     }
     return switches;
+}
+
+// The context switches since `before` of the threads alive now; a thread that ended meanwhile
+// takes its last ones along.
+long WakeupsSince(const std::map<QString, long>& before, qint64 pid)
+{
+    long wakeups = 0;
+    for (const auto& [task, count] : ContextSwitches(pid)) {
+        const auto earlier = before.find(task);
+        wakeups += count - (earlier == before.end() ? 0 : earlier->second);
+    }
+    return wakeups;
 }
 
 // The hub hidden in the tray, with update checking on (no server answers) and off, beside the
@@ -806,14 +818,14 @@ void RunQuietMinute(ChildRunner& runner, int seconds)
         const char* name;
         ChildSetup setup;
         std::unique_ptr<QProcess> process;
-        long before = 0;
+        std::map<QString, long> before;
     };
     std::vector<Idle> idles;
-    idles.push_back({"hub, update checking on", ChildSetup({"hub"}, 96), nullptr});
+    idles.push_back({"hub, update checking on", ChildSetup({"hub"}, 96), nullptr, {}});
     idles.back().setup.cachedCatalog = OfflineCatalog();
     idles.back().setup.checkUpdates = true;
-    idles.push_back({"hub, update checking off", ChildSetup({"hub"}, 96), nullptr});
-    idles.push_back({"bare window", ChildSetup(QStringList{"bare"} + probe.at("size"), 96), nullptr});
+    idles.push_back({"hub, update checking off", ChildSetup({"hub"}, 96), nullptr, {}});
+    idles.push_back({"bare window", ChildSetup(QStringList{"bare"} + probe.at("size"), 96), nullptr, {}});
     for (Idle& idle : idles) {
         idle.setup.idle = true;
         double startedMs = 0;
@@ -828,7 +840,7 @@ void RunQuietMinute(ChildRunner& runner, int seconds)
     QThread::sleep(static_cast<unsigned long>(seconds));
     std::printf("\nHidden in the tray for %d s after the build (every thread's context switches)\n", seconds);
     for (Idle& idle : idles) {
-        const long wakeups = ContextSwitches(idle.process->processId()) - idle.before;
+        const long wakeups = WakeupsSince(idle.before, idle.process->processId());
         std::printf("%-44s %ld wakeups   goal 0: %s\n", idle.name, wakeups,
                     std::string(idle.name).rfind("hub", 0) == 0 ? (wakeups == 0 ? "met" : "MISSED") : "(reference)");
         idle.process->kill();
