@@ -1,6 +1,5 @@
 #include "app/BackgroundPicture.h"
 
-#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -8,13 +7,27 @@
 
 namespace {
 
+// Heights of the ready-scaled copies: the window's minimum height at the usual pixel ratios
+// (1, a 100 dpi screen, 1.25, 1.5, 1.75 and 2), each made from the picture file of its ratio.
+constexpr std::array<int, 6> ReadyHeights{800, 833, 1000, 1200, 1400, 1600};
+
+QString ReadyPath(int height)
+{
+    return QString(":/res/bg-%1.png").arg(height);
+}
+
+// The ready copy of exactly this height holds the pixels the scaling would give. Another height is
+// scaled from the smallest copy taller than it, which looks the same and spares decoding and
+// scaling a picture of 22 million pixels; only beyond the tallest copy is the full picture needed.
 QImage ScaledImage(int targetHeight, qreal pixelRatio)
 {
-    const QString ready = QString(":/res/bg-%1.png").arg(targetHeight);
-    if (QFile::exists(ready))
-        return QImage(ready);
-    return QImage(pixelRatio > 1 ? ":/res/bg@2x.png" : ":/res/bg.png")
-        .scaledToHeight(targetHeight, Qt::SmoothTransformation);
+    const auto ready = std::lower_bound(ReadyHeights.begin(), ReadyHeights.end(), targetHeight);
+    if (ready != ReadyHeights.end() && *ready == targetHeight)
+        return QImage(ReadyPath(targetHeight));
+    const QString source = ready != ReadyHeights.end() ? ReadyPath(*ready)
+                           : pixelRatio > 1            ? QString(":/res/bg@2x.png")
+                                                       : QString(":/res/bg.png");
+    return QImage(source).scaledToHeight(targetHeight, Qt::SmoothTransformation);
 }
 
 // For every row, the first and last column holding a pixel that is not fully transparent

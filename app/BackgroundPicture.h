@@ -5,9 +5,9 @@
 
 #include <vector>
 
-// The window's background picture, scaled once per target height and pixel ratio. Only the file
-// for the screen's pixel ratio is decoded; for the usual heights a ready-scaled copy with the same
-// pixels is used instead. The picture is a band along two edges and transparent elsewhere, so only
+// The window's background picture, scaled once per target height and pixel ratio. For the usual
+// heights a ready-scaled copy with the pixels of the full picture scaled is used as it is; other
+// heights are scaled down from the nearest taller copy. The picture is a band along two edges and transparent elsewhere, so only
 // its visible pieces are kept: drawing a transparent pixel changes nothing.
 class BackgroundPicture
 {

@@ -30,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -178,6 +180,7 @@ private slots:
     void readyScaledBackgroundsMatchScaling();
     void backgroundDrawnAtMinimumHeight_data();
     void backgroundDrawnAtMinimumHeight();
+    void backgroundAtUncommonRatio();
 
 private:
     // Marks catalog modules (of "apps" or "additional_apps") as installed, each with a real file.
@@ -1020,8 +1023,9 @@ void MainWindowTest::readyScaledBackgroundsMatchScaling_data()
     QTest::addColumn<int>("height");
     QTest::newRow("ratio 1") << ":/res/bg-800.png"
                              << ":/res/bg.png" << 800;
-    QTest::newRow("ratio 2") << ":/res/bg-1600.png"
-                             << ":/res/bg@2x.png" << 1600;
+    for (const int height : {833, 1000, 1200, 1400, 1600})
+        QTest::newRow(qPrintable(QString("height %1").arg(height)))
+            << QString(":/res/bg-%1.png").arg(height) << ":/res/bg@2x.png" << height;
 }
 
 // The copies shipped for the usual heights hold exactly the pixels that scaling would give.
@@ -1040,9 +1044,9 @@ void MainWindowTest::readyScaledBackgroundsMatchScaling()
 void MainWindowTest::backgroundDrawnAtMinimumHeight_data()
 {
     QTest::addColumn<qreal>("ratio");
-    QTest::newRow("1") << 1.0;
-    QTest::newRow("1.5") << 1.5;
-    QTest::newRow("2") << 2.0;
+    // The ratios of screens at 96, 100, 120, 144, 168 and 192 dots per inch.
+    for (const int dpi : {96, 100, 120, 144, 168, 192})
+        QTest::newRow(qPrintable(QString("%1 dpi").arg(dpi))) << dpi / 96.0;
 }
 
 // Drawn piece by piece at the screen's ratio, the picture gives exactly the pixels of the whole
@@ -1079,6 +1083,42 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight()
     QVERIFY(kept < qint64(expected.width()) * expected.height() / 2);
     // Asked again for the same target, the same pieces come back.
     QCOMPARE(background.Pieces(target, ratio).front().pixmap.cacheKey(), pieces.front().pixmap.cacheKey());
+}
+
+// A height without a ready copy is scaled from the nearest taller one: the same picture, within
+// the rounding of two scalings.
+void MainWindowTest::backgroundAtUncommonRatio()
+{
+    const qreal ratio = 1.1;
+    const int target = static_cast<int>(800 * ratio);
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    const QImage expected =
+        QImage(":/res/bg@2x.png").scaledToHeight(target, Qt::SmoothTransformation).convertToFormat(format);
+
+    BackgroundPicture background;
+    QImage drawn(expected.size(), format);
+    drawn.fill(Qt::transparent);
+    drawn.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&drawn);
+        for (const BackgroundPicture::Piece& piece : background.Pieces(target, ratio))
+            painter.drawPixmap(QPointF(piece.offset) / ratio, piece.pixmap);
+    }
+    int worst = 0;
+    qint64 differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = expected.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                             std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            worst = std::max(worst, difference);
+            differing += difference > 8 ? 1 : 0;
+        }
+    }
+    // Only the edges of shapes, a pixel wide, may blend differently.
+    QVERIFY2(differing < qint64(expected.width() + expected.height()) * 4, qPrintable(QString::number(differing)));
+    QVERIFY2(worst < 160, qPrintable(QString::number(worst)));
 }
 
 PARVEL_TEST_MAIN(MainWindowTest)
