@@ -9,7 +9,9 @@
 
 QIcon FileIcon(const QString& path)
 {
-    return QFileIconProvider().icon(QFileInfo(path));
+    // A provider is costly to make and holds the icons it has handed out, so one serves them all.
+    static const QFileIconProvider provider;
+    return provider.icon(QFileInfo(path));
 }
 
 QString VersionKeyPath(const QJsonObject& app, const FamilyData& family)

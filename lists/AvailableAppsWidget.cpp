@@ -50,6 +50,8 @@ AvailableAppsWidget::AvailableAppsWidget(std::unique_ptr<IAvailableAppsProvider>
     proxy->setSourceModel(new AvailableAppsModel({}, *installedApps, this));
     proxy->sort(0, Qt::AscendingOrder);
     setModel(proxy);
+    // Every row is one line of text: the view then measures one row, not all of them.
+    setUniformItemSizes(true);
     setCursor(Qt::PointingHandCursor);
     provider->setParent(this);
     connect(provider.get(), &IAvailableAppsProvider::OnAppsReceived, this, &AvailableAppsWidget::OnProviderReported,

@@ -11,6 +11,8 @@ InstalledAppsWidget::InstalledAppsWidget(std::vector<LocalAppModel>&& apps, QWid
     proxy->setSourceModel(new InstalledAppsModel(std::move(apps), this));
     proxy->sort(0, Qt::AscendingOrder);
     setModel(proxy);
+    // Every row is one line of text beside an icon: the view then measures one row, not all of them.
+    setUniformItemSizes(true);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QListView::doubleClicked, this, &InstalledAppsWidget::StartApp, Qt::DirectConnection);
 }
