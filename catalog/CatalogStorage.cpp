@@ -1,10 +1,13 @@
 #include "catalog/CatalogStorage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <map>
 #include <optional>
 
 namespace {
@@ -16,11 +19,46 @@ QString CachePath()
     return folder.absoluteFilePath("info.json");
 }
 
-QByteArray ReadFile(const QString& path)
+QByteArray ReadFile(const QString& path, QIODevice::OpenMode mode = QIODevice::Text)
 {
     QFile file(path);
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    file.open(QIODevice::ReadOnly | mode);
     return file.readAll();
+}
+
+// A catalog file's document as last parsed, with the size and time of the file it came from.
+struct ParsedFile
+{
+    qint64 size = -1;
+    QDateTime modified;
+    QJsonDocument document;
+};
+
+std::map<QString, ParsedFile>& ParsedFiles()
+{
+    static std::map<QString, ParsedFile> parsed;
+    return parsed;
+}
+
+void RememberParsed(const QString& path, const QJsonDocument& document)
+{
+    const QFileInfo file(path);
+    ParsedFiles()[path] = {file.size(), file.lastModified(), document};
+}
+
+// The catalog is read many times per start (the window, both update parsers, the links, the
+// available list) and may hold thousands of modules, so a file is parsed again only when its size
+// or modification time has changed.
+QJsonDocument ParseCatalogFile(const QString& path)
+{
+    const QFileInfo file(path);
+    const auto parsed = ParsedFiles().find(path);
+    if (parsed != ParsedFiles().end() && parsed->second.size == file.size()
+        && parsed->second.modified == file.lastModified())
+        return parsed->second.document;
+    const QJsonDocument document = ParseJsonDocument(ReadFile(path));
+    RememberParsed(path, document);
+    return document;
 }
 
 // The cached catalog, when the cache file exists and holds a usable catalog.
@@ -28,7 +66,7 @@ std::optional<QJsonObject> ReadCachedCatalog(const QString& path)
 {
     if (!QFile::exists(path))
         return std::nullopt;
-    const QJsonDocument document = ParseJsonDocument(ReadFile(path));
+    const QJsonDocument document = ParseCatalogFile(path);
     if (!IsUsableCatalog(document))
         return std::nullopt;
     return document.object();
@@ -51,12 +89,15 @@ QJsonObject ReadCatalog()
 {
     if (auto cached = ReadCachedCatalog(CachePath()))
         return *cached;
-    return ParseJsonDocument(ReadFile(BuiltInCatalogPath)).object();
+    return ParseCatalogFile(BuiltInCatalogPath).object();
 }
 
 void WriteCatalog(const QByteArray& bytes)
 {
-    QSaveFile file(CachePath());
+    const QString path = CachePath();
+    // The file may change within the resolution of its modification time.
+    ParsedFiles().erase(path);
+    QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
         file.commit();
 }
@@ -73,9 +114,15 @@ bool IsUsableCatalog(const QJsonDocument& document)
 
 bool StoreDownloadedCatalog(const QByteArray& bytes)
 {
-    if (!IsUsableCatalog(ParseJsonDocument(bytes)))
+    // Most downloads bring the catalog already stored: it is neither parsed nor written again.
+    const QString path = CachePath();
+    if (QFile::exists(path) && ReadFile(path, QIODevice::NotOpen) == bytes)
+        return ReadCachedCatalog(path).has_value();
+    const QJsonDocument document = ParseJsonDocument(bytes);
+    if (!IsUsableCatalog(document))
         return false;
     WriteCatalog(bytes);
+    RememberParsed(path, document);
     return true;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 // The current catalog is the cached download when it holds a usable catalog, else the built-in one.
-// Every function reads the file system afresh.
+// Every function looks at the file system afresh; a file is parsed again only once it has changed.
 
 inline const char* const BuiltInCatalogPath = ":/res/info.json";
 
@@ -24,7 +24,8 @@ QJsonDocument ParseJsonDocument(const QByteArray& bytes);
 // A usable catalog is a non-empty JSON object; anything else would leave the hub without a
 // "json_link" to repair itself from.
 bool IsUsableCatalog(const QJsonDocument& document);
-// Stores a downloaded catalog when it is usable; returns whether it was stored.
+// Stores a downloaded catalog when it is usable and differs from the stored one; returns whether
+// it is now the stored catalog.
 bool StoreDownloadedCatalog(const QByteArray& bytes);
 
 QUrl CatalogJsonLink();

@@ -8,8 +8,10 @@
 #include "support/AppRecords.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,6 +157,8 @@ private slots:
     void unusableCacheReadsAsBuiltIn_data();
     void unusableCacheReadsAsBuiltIn();
     void deletedCacheFallsBack();
+    void unchangedDownloadNotRewritten();
+    void cacheChangedBehindReadIsReread();
     void readsCreateFolder();
 
     void lazyComputesOnce();
@@ -609,6 +613,46 @@ void TestCatalog::deletedCacheFallsBack()
     QCOMPARE(CatalogFilePath(), QString(":/res/info.json"));
     QCOMPARE(CatalogJsonLink(), QUrl(BuiltInCatalog().value("json_link").toString()));
     QCOMPARE(ReadCatalog(), BuiltInCatalog());
+}
+
+void TestCatalog::unchangedDownloadNotRewritten()
+{
+    WriteCatalog(DownloadedCatalog);
+    QFile cache(CacheFile());
+    const QDateTime written = QDateTime::currentDateTime().addSecs(-3600);
+    QVERIFY(cache.open(QIODevice::ReadWrite) && cache.setFileTime(written, QFileDevice::FileModificationTime));
+    cache.close();
+
+    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog));
+    QCOMPARE(QFileInfo(CacheFile()).lastModified(), written);
+    QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hub/info.json"));
+
+    QVERIFY(StoreDownloadedCatalog(ShortCatalog));
+    QCOMPARE(CacheBytes(), ShortCatalog);
+    QCOMPARE(CatalogJsonLink(), QUrl("https://short.example/info.json"));
+
+    // The same unusable bytes again are still no catalog.
+    PutCacheFile("[1]");
+    QVERIFY(!StoreDownloadedCatalog("[1]"));
+    QCOMPARE(CatalogFilePath(), QString(":/res/info.json"));
+}
+
+// Another program may replace the file with one of the same size; its time tells the change.
+void TestCatalog::cacheChangedBehindReadIsReread()
+{
+    WriteCatalog(DownloadedCatalog);
+    QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hub/info.json"));
+
+    QByteArray changed = DownloadedCatalog;
+    changed.replace("mirror.example/hub", "mirror.example/hcb");
+    QCOMPARE(changed.size(), DownloadedCatalog.size());
+    PutCacheFile(changed);
+    QFile cache(CacheFile());
+    QVERIFY(cache.open(QIODevice::ReadWrite)
+            && cache.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    cache.close();
+    QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hcb/info.json"));
+    QCOMPARE(ReadCatalog(), QJsonDocument::fromJson(changed).object());
 }
 
 void TestCatalog::readsCreateFolder()
