@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ private slots:
     void webFailure_data();
     void webFailure();
     void webTwoRequests();
+    void webIdleWithoutManager();
     void webStalled();
     void webLateAnswerWithinLimit();
     void webTrickleCutAtDeadline();
@@ -136,6 +138,34 @@ void TestDataSources::webTwoRequests()
     QCOMPARE(spy.at(1).at(0).toByteArray(), QByteArray("body"));
     QCOMPARE(server.RequestCount("/file"), 2);
     QTRY_VERIFY(RepliesReleased(source));
+}
+
+// While a network manager lives, Qt polls the network configuration every few seconds; a source
+// between requests keeps none, also when the next request is made from the delivery itself.
+void TestDataSources::webIdleWithoutManager()
+{
+    HttpTestServer server;
+    server.SetReply("/file", 200, "body");
+    WebDataSource source(server.Url("/file"));
+    const auto managers = [&source] { return source.findChildren<QNetworkAccessManager*>().size(); };
+    QCOMPARE(managers(), 0);
+
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    connect(&source, &IAppsDataSource::DataReceived, &source, [&source, &spy] {
+        if (spy.count() == 1)
+            source.RequestData();
+    });
+    source.RequestData();
+    QCOMPARE(managers(), 1);
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(0).toByteArray(), QByteArray("body"));
+    QTRY_COMPARE(managers(), 0);
+    QVERIFY(RepliesReleased(source));
+
+    source.RequestData();
+    QTRY_COMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(2).at(0).toByteArray(), QByteArray("body"));
+    QTRY_COMPARE(managers(), 0);
 }
 
 void TestDataSources::webStalled()

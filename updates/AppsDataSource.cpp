@@ -41,7 +41,9 @@ WebDataSource::WebDataSource(QUrl url, QObject* parent)
 }
 
 // The first network manager of a process loads the network plugins, so it is made only when a
-// request goes out: with update checking off the hub never needs one.
+// request goes out: with update checking off the hub never needs one. While a manager lives, Qt
+// polls the network configuration every few seconds, so it goes again once its transfers are done
+// and the hub sleeps between update checks.
 QNetworkAccessManager* WebDataSource::Manager()
 {
     if (!manager) {
@@ -49,11 +51,17 @@ QNetworkAccessManager* WebDataSource::Manager()
         connect(
             manager, &QNetworkAccessManager::finished, manager,
             [this](QNetworkReply* reply) {
+                --transfers;
                 // Whatever body a finished reply carries is the data, error pages included. A transfer
                 // cancelled by the time limit delivers nothing, even if part of a body had arrived.
                 const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
                 emit DataReceived(cancelled ? QByteArray() : reply->readAll());
                 reply->deleteLater();
+                // A receiver may have asked for the next transfer already.
+                if (transfers == 0) {
+                    manager->deleteLater();
+                    manager = nullptr;
+                }
             },
             Qt::DirectConnection);
     }
@@ -70,6 +78,7 @@ void WebDataSource::RequestData()
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
     QNetworkReply* reply = Manager()->get(request);
+    ++transfers;
     // Every byte restarts the limit above, so a peer that trickles bytes forever would hold the
     // request open for good. Aborting ends it the way the limit does; a finished reply ignores it.
     if (transferTimeout > std::chrono::milliseconds::zero())

@@ -59,5 +59,6 @@ private:
     QNetworkAccessManager* Manager();
 
     QNetworkAccessManager* manager = nullptr;
+    int transfers = 0; // started on `manager` and not finished yet
     QUrl url;
 };
