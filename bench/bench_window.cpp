@@ -809,9 +809,12 @@ long WakeupsSince(const std::map<QString, long>& before, qint64 pid)
 }
 
 // The hub hidden in the tray, with update checking on (no server answers) and off, beside the
-// bare window hidden too, all three at once for one quiet minute.
+// bare window hidden too, all three at once for one quiet minute. The minute starts once the
+// one-time work of the start has ended: Qt's pooled threads (file icons, name lookups) end only
+// 30 s after their last task.
 void RunQuietMinute(ChildRunner& runner, int seconds)
 {
+    constexpr unsigned long SettleSeconds = 35;
     const Figures probe = runner.Run(ChildSetup({"hub"}, 96));
     struct Idle
     {
@@ -835,10 +838,13 @@ void RunQuietMinute(ChildRunner& runner, int seconds)
         while (!idle.process->canReadLine())
             if (!idle.process->waitForReadyRead(60000))
                 qFatal("The idle child %s did not hide: %s", idle.name, idle.process->readAllStandardError().data());
-        idle.before = ContextSwitches(idle.process->processId());
     }
+    QThread::sleep(SettleSeconds);
+    for (Idle& idle : idles)
+        idle.before = ContextSwitches(idle.process->processId());
     QThread::sleep(static_cast<unsigned long>(seconds));
-    std::printf("\nHidden in the tray for %d s after the build (every thread's context switches)\n", seconds);
+    std::printf("\nHidden in the tray for %d s, from %lu s after hiding (every thread's context switches)\n", seconds,
+                SettleSeconds);
     for (Idle& idle : idles) {
         const long wakeups = WakeupsSince(idle.before, idle.process->processId());
         std::printf("%-44s %ld wakeups   goal 0: %s\n", idle.name, wakeups,
