@@ -1,6 +1,7 @@
 #include "app/SingleApplication.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -28,7 +29,15 @@ SingleApplication::SingleApplication(int& argc, char* argv[], bool allowSecondar
         StartPrimary(base + ".socket");
         return;
     }
-    FindPrimary(base + ".socket", options.testFlag(SecondaryNotification) || !allowSecondary, timeout);
+    const bool notify = options.testFlag(SecondaryNotification) || !allowSecondary;
+    const bool reached = FindPrimary(base + ".socket", notify, timeout);
+    // A primary always answers on its socket, so a lock that nothing answers for is left from a
+    // hub that ended without unlocking: a process id used again by now, or a file cut short or
+    // spoilt. Removing it fails while a live process still holds it.
+    if (notify && !reached && RemoveStaleLock(base + ".lock") && lock->tryLock(0)) {
+        StartPrimary(base + ".socket");
+        return;
+    }
     if (!allowSecondary)
         ::exit(EXIT_SUCCESS);
 }
@@ -69,7 +78,16 @@ void SingleApplication::StartPrimary(const QString& socketPath)
     server->listen(socketPath);
 }
 
-void SingleApplication::FindPrimary(const QString& socketPath, bool notify, int timeout)
+bool SingleApplication::RemoveStaleLock(const QString& lockPath)
+{
+    if (lock->removeStaleLockFile())
+        return true;
+    // A lock file that cannot even be opened is held by no process.
+    QFile file(lockPath);
+    return !file.open(QIODevice::ReadOnly) && file.remove();
+}
+
+bool SingleApplication::FindPrimary(const QString& socketPath, bool notify, int timeout)
 {
     // The primary writes its process id into the lock and only then starts listening, so a
     // secondary started at the same moment may have to wait a little for either.
@@ -88,7 +106,7 @@ void SingleApplication::FindPrimary(const QString& socketPath, bool notify, int 
             notified = socket.waitForConnected(int(deadline.remainingTime()));
         }
         if ((pid != 0 && notified) || deadline.hasExpired())
-            return;
+            return notify && notified;
         QThread::msleep(10);
     }
 }

@@ -37,7 +37,10 @@ signals:
 
 private:
     void StartPrimary(const QString& socketPath);
-    void FindPrimary(const QString& socketPath, bool notify, int timeout);
+    // Waits up to `timeout` ms for the primary's process id and, when notifying, its socket;
+    // returns whether the primary was notified.
+    bool FindPrimary(const QString& socketPath, bool notify, int timeout);
+    bool RemoveStaleLock(const QString& lockPath);
 
     std::unique_ptr<QLockFile> lock;
     QLocalServer* server = nullptr;

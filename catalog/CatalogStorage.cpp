@@ -1,5 +1,7 @@
 #include "catalog/CatalogStorage.h"
 
+#include "records/WebUrl.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -118,8 +120,10 @@ bool StoreDownloadedCatalog(const QByteArray& bytes)
     const QString path = CachePath();
     if (QFile::exists(path) && ReadFile(path, QIODevice::NotOpen) == bytes)
         return ReadCachedCatalog(path).has_value();
+    // The stored catalog names where its successor comes from; without a web link there, every
+    // later refresh would end before it began.
     const QJsonDocument document = ParseJsonDocument(bytes);
-    if (!IsUsableCatalog(document))
+    if (!IsUsableCatalog(document) || !IsWebUrl(QUrl(document.object().value("json_link").toString())))
         return false;
     WriteCatalog(bytes);
     RememberParsed(path, document);

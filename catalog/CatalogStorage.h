@@ -24,8 +24,8 @@ QJsonDocument ParseJsonDocument(const QByteArray& bytes);
 // A usable catalog is a non-empty JSON object; anything else would leave the hub without a
 // "json_link" to repair itself from.
 bool IsUsableCatalog(const QJsonDocument& document);
-// Stores a downloaded catalog when it is usable and differs from the stored one; returns whether
-// it is now the stored catalog.
+// Stores a downloaded catalog when it is usable, its "json_link" is an http or https URL and it
+// differs from the stored one; returns whether it is now the stored catalog.
 bool StoreDownloadedCatalog(const QByteArray& bytes);
 
 QUrl CatalogJsonLink();

@@ -31,15 +31,18 @@ QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
     const QString exeName = app.value("exe_name").toString();
     // The catalog comes from the network, the directory from an installer: only a file inside
     // that directory may start as a module, never one named by the catalog alone or one that
-    // happens to lie in the working directory.
-    if (directory.isEmpty() || QDir::isAbsolutePath(exeName))
+    // happens to lie in the working directory. A relative directory would be taken from the
+    // working directory, so only an absolute one counts.
+    if (directory.isEmpty() || QDir::isRelativePath(directory) || QDir::isAbsolutePath(exeName))
         return QString();
-    const QDir folder(directory);
-    QString inside = QDir::cleanPath(folder.absolutePath());
-    if (!inside.endsWith(QLatin1Char('/')))
-        inside += QLatin1Char('/');
-    const QString path = folder.absoluteFilePath(exeName);
-    return QDir::cleanPath(path).startsWith(inside) ? path : QString();
+    // Compared and started by real paths, with every link and ".." resolved, so that a symbolic
+    // link inside the directory cannot lead the start out of it after the check.
+    const QString folder = QFileInfo(directory).canonicalFilePath();
+    const QString path = QFileInfo(QDir(directory).filePath(exeName)).canonicalFilePath();
+    if (folder.isEmpty() || path.isEmpty())
+        return QString();
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(inside) ? path : QString();
 }
 
 bool HasLocalAppKeys(const QJsonObject& app)
@@ -55,6 +58,7 @@ std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const Famil
     const auto family = families.find(app.value("family").toString());
     if (family == families.end())
         return std::nullopt;
+    const MachineRegistrySnapshot registry;
     // Both registry reads come before the file test, for installed and missing modules alike.
     const QString version = ReadInstalledVersion(app, *family);
     const QString path = ExecutablePath(app, *family);
@@ -75,6 +79,8 @@ std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const Famil
 
 std::vector<LocalAppModel> ParseLocalApps(const QJsonArray& apps, const FamilySet& families)
 {
+    // One look at the registry's sources for the whole array, however many values it reads.
+    const MachineRegistrySnapshot registry;
     std::vector<LocalAppModel> records;
     records.reserve(apps.size());
     for (const QJsonValue& value : apps) {

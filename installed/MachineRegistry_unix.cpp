@@ -9,6 +9,13 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Without a Windows registry, HKEY_LOCAL_MACHINE is read from registry export files: the file
 // or folder named by PARVELBIM_REGISTRY, else Parvel-Dalvex/registry.d in the XDG config folders.
@@ -47,33 +54,80 @@ struct CachedRegFile
     RegFile values;
 };
 
+// The bytes of a regular file of at most MaxRegFileSize bytes; none for anything else. Opened
+// without blocking and checked on the open descriptor, so a FIFO, a device or a link to one put
+// in the file's place is never read: it could block the hub or never end.
+std::optional<QByteArray> ReadRegularFile(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxRegFileSize
+        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    // A file that grew since it was measured is still read no further than the limit.
+    QByteArray bytes = file.read(MaxRegFileSize + 1);
+    if (bytes.size() > MaxRegFileSize)
+        return std::nullopt;
+    return bytes;
+}
+
 // A file is parsed once and reused while its size and modification time stay the same, so a
 // lookup over thousands of modules costs one parse. A file that cannot be read counts as empty
 // and is not remembered, so it is read again once it becomes readable.
-const RegFile& ParsedRegFile(const QString& path)
+RegFile ParsedRegFile(const QString& path)
 {
     static QHash<QString, CachedRegFile> cache;
-    static const RegFile unreadable;
     const QFileInfo info(path);
     const auto cached = cache.constFind(path);
-    if (cached != cache.constEnd() && cached->size == info.size() && cached->modified == info.lastModified())
+    if (info.isFile() && cached != cache.constEnd() && cached->size == info.size()
+        && cached->modified == info.lastModified())
         return cached->values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = ReadRegularFile(path);
+    if (!bytes) {
         cache.remove(path);
-        return unreadable;
+        return RegFile();
     }
-    return cache.insert(path, {info.size(), info.lastModified(), ParseRegFile(file.readAll())})->values;
+    return cache.insert(path, {info.size(), info.lastModified(), ParseRegFile(*bytes)})->values;
 }
+
+// The parsed files in override order; their values are shared with the cache, not copied.
+QVector<RegFile> ReadRegistryFiles()
+{
+    QVector<RegFile> files;
+    for (const QString& path : RegistryFiles())
+        files << ParsedRegFile(path);
+    return files;
+}
+
+std::optional<QVector<RegFile>> snapshot;
 
 } // namespace
 
 QString ReadMachineRegistryValue(const QString& keyPath, const QString& valueName)
 {
-    const QStringList files = RegistryFiles();
-    for (auto path = files.crbegin(); path != files.crend(); ++path) {
-        if (const auto value = ParsedRegFile(*path).Find(keyPath, valueName))
+    const QVector<RegFile> files = snapshot ? *snapshot : ReadRegistryFiles();
+    for (auto file = files.crbegin(); file != files.crend(); ++file) {
+        if (const auto value = file->Find(keyPath, valueName))
             return *value;
     }
     return QString();
+}
+
+MachineRegistrySnapshot::MachineRegistrySnapshot()
+{
+    if (snapshot)
+        return;
+    snapshot = ReadRegistryFiles();
+    outermost = true;
+}
+
+MachineRegistrySnapshot::~MachineRegistrySnapshot()
+{
+    if (outermost)
+        snapshot.reset();
 }

@@ -8,3 +8,7 @@ QString ReadMachineRegistryValue(const QString& keyPath, const QString& valueNam
     // QSettings names a key's default value ".".
     return key.value(valueName.isEmpty() ? QStringLiteral(".") : valueName).toString();
 }
+
+// The real registry is opened per key and needs nothing gathered beforehand.
+MachineRegistrySnapshot::MachineRegistrySnapshot() = default;
+MachineRegistrySnapshot::~MachineRegistrySnapshot() = default;

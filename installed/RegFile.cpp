@@ -1,6 +1,5 @@
 #include "installed/RegFile.h"
 
-#include <QStringList>
 #include <QtEndian>
 
 #include <cctype>
@@ -16,34 +15,61 @@ QString Fold(const QString& name)
     return name.toCaseFolded();
 }
 
-QString DecodeText(const QByteArray& bytes)
+QString FromUtf16Le(const char* data, int size)
 {
-    if (bytes.startsWith("\xFF\xFE")) {
-        QString text((bytes.size() - 2) / 2, Qt::Uninitialized);
-        qFromLittleEndian<quint16>(bytes.constData() + 2, text.size(), text.data());
-        return text;
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    return QString::fromUtf8(bytes);
+    QString text(size / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(data, text.size(), text.data());
+    return text;
 }
 
-// Physical lines, trimmed, joined where one ends in a backslash; the continuation's leading
-// blanks go, as in the wrapped hex lines that regedit writes.
-QStringList LogicalLines(const QString& text)
+QString DecodeText(const QByteArray& bytes)
 {
-    QStringList lines;
+    if (bytes.startsWith("\xFF\xFE"))
+        return FromUtf16Le(bytes.constData() + 2, bytes.size() - 2);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    // Every export begins with an ASCII header, which in UTF-16LE is a letter and a zero byte.
+    if (bytes.size() >= 2 && bytes.at(0) != '\0' && bytes.at(1) == '\0')
+        return FromUtf16Le(bytes.constData(), bytes.size());
+    // Given its size, so that a NUL byte does not end the text.
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
+// Calls `visit` with each logical line that is not blank: physical lines (ended by a line feed or
+// a NUL), trimmed, joined where one ends in a backslash; the continuation's leading blanks go, as
+// in the wrapped hex lines that regedit writes. One line at a time, and blank lines cost only
+// their scan, so a file of nothing but line ends is read quickly in no more memory than its text.
+template <typename Visit>
+void ForEachLogicalLine(const QString& text, Visit visit)
+{
+    const ushort* const chars = text.utf16();
+    const int size = text.size();
+    QString line;
     bool continued = false;
-    for (const QString& physical : text.split(QLatin1Char('\n'))) {
+    int start = 0;
+    for (int end = 0; end <= size; ++end) {
+        if (end < size && chars[end] != u'\n' && chars[end] != 0)
+            continue;
+        if (end == start && !continued) {
+            start = end + 1;
+            continue;
+        }
+        const QStringRef physical = text.midRef(start, end - start).trimmed();
+        start = end + 1;
+        if (!continued && physical.isEmpty())
+            continue;
         if (continued)
-            lines.last() += physical.trimmed();
+            line += physical;
         else
-            lines << physical.trimmed();
-        continued = lines.last().endsWith(QLatin1Char('\\'));
+            line = physical.toString();
+        continued = line.endsWith(QLatin1Char('\\'));
         if (continued)
-            lines.last().chop(1);
+            line.chop(1);
+        else
+            visit(line);
     }
-    return lines;
+    if (continued)
+        visit(line);
 }
 
 // The folded key path of a "[HKEY_LOCAL_MACHINE\...]" line; none for other hives, deletions
@@ -144,13 +170,13 @@ RegFile ParseRegFile(const QByteArray& bytes)
 {
     RegFile file;
     std::optional<QString> key; // values outside an HKEY_LOCAL_MACHINE key are dropped
-    for (const QString& line : LogicalLines(DecodeText(bytes))) {
+    ForEachLogicalLine(DecodeText(bytes), [&](const QString& line) {
         if (line.startsWith(QLatin1Char('['))) {
             key = ParseKeyLine(line);
         } else if (key) {
             if (const auto value = ParseValueLine(line))
                 file.keys[*key].insert(Fold(value->first), value->second);
         }
-    }
+    });
     return file;
 }

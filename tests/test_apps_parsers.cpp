@@ -24,6 +24,30 @@ QByteArray TestCatalog()
          AvailableAppJson("viewer", "Viewer", "SMALL"), broken});
 }
 
+// Elements nested `depth` deep, "Products" included, before a usable "Product".
+QByteArray Nested(int depth)
+{
+    return "<Products>" + QByteArray("<a>").repeated(depth - 1) + QByteArray("</a>").repeated(depth - 1)
+           + "<Product version=\"3.1\"/></Products>";
+}
+
+// Entity `e` of `size` characters, referenced `count` times before a usable "Product".
+QByteArray EntityBomb(int size, int count)
+{
+    return "<!DOCTYPE Products [<!ENTITY e \"" + QByteArray(size, 'x') + "\">]><Products>"
+           + QByteArray("&e;").repeated(count) + "<Product version=\"3.1\"/></Products>";
+}
+
+// Ten levels of entities, each referencing the one below ten times.
+QByteArray NestedEntityBomb()
+{
+    QByteArray declarations = "<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int level = 1; level < 10; ++level)
+        declarations += "<!ENTITY e" + QByteArray::number(level) + " \""
+                        + QByteArray("&e" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    return "<!DOCTYPE Products [" + declarations + "]><Products>&e9;<Product version=\"3.1\"/></Products>";
+}
+
 using ParserFactory = std::function<std::unique_ptr<IAvailableAppsParser>()>;
 } // namespace
 
@@ -84,6 +108,25 @@ void TestAppsParsers::xml_data()
     QTest::newRow("wrong root") << QByteArray(R"(<Versions><Product version="3.1"/></Versions>)") << "";
     QTest::newRow("html page") << QByteArray("<html><body><h1>404 Not Found</h1></body></html>") << "";
     QTest::newRow("json") << QByteArray(R"({"frame": {"version": "3.1"}})") << "";
+    QTest::newRow("cut short after the Product")
+        << QByteArray(R"(<Products><Product version="3.1"/><Product ver)") << "3.1";
+    QTest::newRow("version from a declared entity")
+        << QByteArray(R"(<!DOCTYPE Products [<!ENTITY v "4.30.0057">]><Products><Product version="&v;"/></Products>)")
+        << "4.30.0057";
+
+    // Hostile documents: each would crash, exhaust or stall a reader without bounds.
+    constexpr int maxDepth = ParvelIIIAppsXmlParser::MaxDepth;
+    QTest::newRow("nested to the depth limit") << Nested(maxDepth) << "3.1";
+    QTest::newRow("nested one level deeper") << Nested(maxDepth + 1) << "";
+    QTest::newRow("40,000 nested elements") << Nested(40000) << "";
+    QTest::newRow("entity of 100 KB used 20,000 times") << EntityBomb(100000, 20000) << "";
+    QTest::newRow("small entity, references within the budget")
+        << EntityBomb(100, ParvelIIIAppsXmlParser::MaxEntityReferences) << "3.1";
+    QTest::newRow("small entity, references beyond the budget")
+        << EntityBomb(100, ParvelIIIAppsXmlParser::MaxEntityReferences + 1) << "";
+    QTest::newRow("entity over the expansion limit")
+        << EntityBomb(2 * ParvelIIIAppsXmlParser::MaxEntityExpansion, 1) << "";
+    QTest::newRow("ten levels of nested entities") << NestedEntityBomb() << "";
 }
 // clang-format on
 

@@ -555,7 +555,15 @@ void TestCatalog::storeDownloadedCatalog_data()
     QTest::addColumn<bool>("stored");
 
     QTest::newRow("catalog") << DownloadedCatalog << true;
-    QTest::newRow("object without catalog keys") << QByteArray(R"({"other": 1})") << true;
+    QTest::newRow("object without catalog keys") << QByteArray(R"({"other": 1})") << false;
+    QTest::newRow("error object of a web service") << QByteArray(R"({"message": "Not Found"})") << false;
+    QTest::newRow("only a link, http") << QByteArray(R"({"json_link": "http://mirror.example/info.json"})") << true;
+    QTest::newRow("link not a string") << QByteArray(R"({"json_link": 1, "apps": []})") << false;
+    QTest::newRow("empty link") << QByteArray(R"({"json_link": "", "apps": []})") << false;
+    QTest::newRow("relative link") << QByteArray(R"({"json_link": "info.json", "apps": []})") << false;
+    QTest::newRow("file link") << QByteArray(R"({"json_link": "file:///dev/tty", "apps": []})") << false;
+    QTest::newRow("qrc link") << QByteArray(R"({"json_link": "qrc:/res/info.json", "apps": []})") << false;
+    QTest::newRow("data link") << QByteArray(R"({"json_link": "data:application/json,{}", "apps": []})") << false;
     QTest::newRow("empty reply") << QByteArray() << false;
     QTest::newRow("error page") << QByteArray("<html><body>502 Bad Gateway</body></html>") << false;
     QTest::newRow("cut short") << DownloadedCatalog.left(DownloadedCatalog.size() / 2) << false;

@@ -28,6 +28,8 @@ private slots:
     void webStalled();
     void webLateAnswerWithinLimit();
     void webTrickleCutAtDeadline();
+    void webSizeLimit_data();
+    void webSizeLimit();
 
 private:
     static bool RepliesReleased(const WebDataSource& source) { return source.findChildren<QNetworkReply*>().isEmpty(); }
@@ -75,14 +77,22 @@ void TestDataSources::webBody_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("200") << 200 << QByteArray("{\"x\": {\"version\": \"1.2\"}}");
-    QTest::newRow("404 page") << 404 << QByteArray("<html><body>Not here</body></html>");
+    QTest::addColumn<bool>("delivered");
+
+    const QByteArray json = "{\"message\": \"Not Found\"}";
+    QTest::newRow("200") << 200 << QByteArray("{\"x\": {\"version\": \"1.2\"}}") << true;
+    QTest::newRow("404 page") << 404 << QByteArray("<html><body>Not here</body></html>") << false;
+    QTest::newRow("404 with json") << 404 << json << false;
+    QTest::newRow("500 with json") << 500 << json << false;
+    QTest::newRow("503 with json") << 503 << json << false;
+    QTest::newRow("301 not followed") << 301 << json << false;
 }
 
 void TestDataSources::webBody()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(bool, delivered);
     HttpTestServer server;
     server.SetReply("/file", status, body);
 
@@ -91,7 +101,7 @@ void TestDataSources::webBody()
     source.RequestData();
     QVERIFY(spy.isEmpty());
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).toByteArray(), body);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), delivered ? body : QByteArray());
     QCOMPARE(server.RequestCount("/file"), 1);
     QTRY_VERIFY(RepliesReleased(source));
 }
@@ -102,6 +112,13 @@ void TestDataSources::webFailure_data()
     QTest::newRow("empty url") << "empty";
     QTest::newRow("refused") << "refused";
     QTest::newRow("closed without answer") << "closed";
+    // Schemes Qt's network manager would follow too: each could read a local file, block on a
+    // device or answer with the link itself.
+    QTest::newRow("file") << "file";
+    QTest::newRow("qrc") << "qrc:/res/info.json";
+    QTest::newRow("data") << "data:application/json,{\"json_link\":\"data:,x\"}";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/info.json";
+    QTest::newRow("http without host") << "http:/info.json";
 }
 
 void TestDataSources::webFailure()
@@ -109,9 +126,15 @@ void TestDataSources::webFailure()
     QFETCH(QString, target);
     HttpTestServer server;
     server.SetClosed("/file");
+    QTemporaryDir dir;
+    QFile local(dir.filePath("info.json"));
+    QVERIFY(local.open(QIODevice::WriteOnly) && local.write("{}") == 2);
+    local.close();
     const QUrl url = target == "empty"     ? QUrl()
                      : target == "refused" ? HttpTestServer::RefusingUrl("/file")
-                                           : server.Url("/file");
+                     : target == "closed"  ? server.Url("/file")
+                     : target == "file"    ? QUrl::fromLocalFile(local.fileName())
+                                           : QUrl(target);
 
     WebDataSource source(url);
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
@@ -214,7 +237,7 @@ void TestDataSources::webTrickleCutAtDeadline()
     HttpTestServer server;
     const QByteArray slowBody(24, 'x');
     server.SetDrip("/slow", slowBody, 50ms);
-    server.SetEndlessDrip("/endless", 50ms);
+    server.SetEndless("/endless", 50ms);
     WebDataSource::SetTransferTimeout(1s);
     const std::chrono::milliseconds deadline = 1s * WebDataSource::TransferDeadlineFactor;
 
@@ -236,6 +259,41 @@ void TestDataSources::webTrickleCutAtDeadline()
     QCOMPARE(endlessSpy.at(0).at(0).toByteArray(), QByteArray());
     QTRY_VERIFY(RepliesReleased(endless));
     WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
+}
+
+void TestDataSources::webSizeLimit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("size");
+
+    QTest::newRow("exactly the limit") << "sized" << WebDataSource::MaxDownloadSize;
+    QTest::newRow("one byte more, announced") << "sized" << WebDataSource::MaxDownloadSize + 1;
+    QTest::newRow("no length, endless") << "endless" << qint64(-1);
+}
+
+// However fast the bytes come, a transfer ends at the size limit, long before any time limit.
+void TestDataSources::webSizeLimit()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, size);
+    HttpTestServer server;
+    if (kind == "endless")
+        server.SetEndless("/file", 0ms);
+    else
+        server.SetLargeReply("/file", "{", ' ', size, "}");
+
+    WebDataSource source(server.Url("/file"));
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 20000);
+    const QByteArray bytes = spy.at(0).at(0).toByteArray();
+    if (size == WebDataSource::MaxDownloadSize) {
+        QCOMPARE(bytes.size(), size);
+        QVERIFY(bytes.startsWith('{') && bytes.endsWith('}'));
+    } else {
+        QCOMPARE(bytes, QByteArray());
+    }
+    QTRY_VERIFY(RepliesReleased(source));
 }
 
 PARVEL_TEST_MAIN(TestDataSources)

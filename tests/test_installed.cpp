@@ -148,8 +148,6 @@ void TestInstalled::findsTheExecutableInsideTheDirectory_data()
     QTest::newRow("file in a subfolder") << App({{"exe_name", "sub/Tool.exe"}}) << Path("install/frame/sub/Tool.exe");
     QTest::newRow("dot-dot that stays inside")
         << App({{"exe_name", "sub/../Frame.exe"}}) << Path("install/frame/Frame.exe");
-    QTest::newRow("relative directory, from the working directory")
-        << App({{"reg_exe_key", "Relative"}}) << Path("cwd/relative/Frame.exe");
 }
 
 void TestInstalled::findsTheExecutableInsideTheDirectory()
@@ -157,9 +155,10 @@ void TestInstalled::findsTheExecutableInsideTheDirectory()
     QFETCH(QJsonObject, app);
     QFETCH(QString, expected);
 
+    // The path that is started is the real one that was checked, not the text that led to it.
     const auto record = ResolveLocalApp(app, families);
     QVERIFY(record.has_value());
-    QCOMPARE(QDir::cleanPath(record->exeUrl.toLocalFile()), expected);
+    QCOMPARE(record->exeUrl.toLocalFile(), QFileInfo(expected).canonicalFilePath());
 }
 
 void TestInstalled::leavesModulesOut_data()
@@ -178,6 +177,7 @@ void TestInstalled::leavesModulesOut_data()
     QTest::newRow("exe_name leaving the directory") << App({{"exe_name", "../../outside.exe"}});
     QTest::newRow("no directory value") << App({{"reg_exe_key", "Missing"}});
     QTest::newRow("empty directory value") << App({{"reg_exe_key", "Empty"}});
+    QTest::newRow("relative directory, found in the working directory") << App({{"reg_exe_key", "Relative"}});
     QTest::newRow("exe_name naming the directory itself") << App({{"exe_name", "."}});
 }
 

@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(RegEncoding)
@@ -84,6 +90,10 @@ private slots:
     void fallsBackToTheXdgConfigFolders();
     void reparsesAFileOnlyWhenItChanges();
     void unreadableOrMissingFilesReadAsEmpty();
+    void readsOnlyRegularFiles_data();
+    void readsOnlyRegularFiles();
+    void readsFilesUpToTheSizeLimit_data();
+    void readsFilesUpToTheSizeLimit();
 };
 
 void TestRegistry::cleanup()
@@ -101,6 +111,9 @@ void TestRegistry::parsesValueForms_data()
     const QByteArray utf16 = RichExport().Bytes(RegEncoding::Utf16);
     const QByteArray utf8 = RichExport().Bytes(RegEncoding::Utf8);
     const QByteArray utf8Bom = "\xEF\xBB\xBF" + utf8;
+    // Some tools write UTF-16 without the mark; a NUL ends a line, as a line feed does.
+    const QByteArray utf16NoBom = utf16.mid(2);
+    const QByteArray utf8Nuls = QByteArray(utf8).replace("\r\n", QByteArray(1, '\0'));
     const QString paths = ModuleKey + QStringLiteral("\\Paths");
     const struct
     {
@@ -125,7 +138,11 @@ void TestRegistry::parsesValueForms_data()
         {"hive root in lower case", QString(), QStringLiteral("AtRoot"), QStringLiteral("root value")},
     };
     for (const auto& row : cases) {
-        for (const auto& [encoding, bytes] : {std::pair{"utf16", utf16}, {"utf8", utf8}, {"utf8 bom", utf8Bom}}) {
+        for (const auto& [encoding, bytes] : {std::pair{"utf16", utf16},
+                                              {"utf8", utf8},
+                                              {"utf8 bom", utf8Bom},
+                                              {"utf16 without bom", utf16NoBom},
+                                              {"utf8, lines ended by NUL", utf8Nuls}}) {
             QTest::addRow("%s, %s", row.tag, encoding) << bytes << row.key << row.name << row.expected;
         }
     }
@@ -305,6 +322,84 @@ void TestRegistry::unreadableOrMissingFilesReadAsEmpty()
     // Readable again without a change of content or time: read, not remembered as empty.
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+}
+
+void TestRegistry::readsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("named"); // named by PARVELBIM_REGISTRY rather than found in the folder
+
+    for (const bool named : {false, true}) {
+        const char* where = named ? "named" : "in the folder";
+        QTest::addRow("fifo, %s", where) << "fifo" << named;
+        QTest::addRow("link to /dev/zero, %s", where) << "zero" << named;
+        QTest::addRow("link to a fifo, %s", where) << "fifo link" << named;
+    }
+}
+
+// A FIFO or a device in place of an export could block the hub or never end: none is read, and
+// the regular files beside it still are. Should a read block on the FIFO, a helper thread feeds
+// it an export of another version, so the fault shows as a wrong value instead of a hang.
+void TestRegistry::readsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, named);
+    QTemporaryDir dir;
+    WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("1.0.0")),
+                dir.filePath(QStringLiteral("a.reg")));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString special = dir.filePath(QStringLiteral("b.reg"));
+    if (kind == "fifo")
+        QVERIFY(QFile::rename(fifo, special));
+    else
+        QVERIFY(QFile::link(kind == "zero" ? QStringLiteral("/dev/zero") : fifo, special));
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(named ? special : dir.path()));
+
+    std::atomic<bool> done{false};
+    std::thread feeder([&done, path = QFile::encodeName(kind == "fifo" ? special : fifo)] {
+        const QByteArray other = RegFixture()
+                                     .Key(ModuleKey)
+                                     .Value(QStringLiteral("Version"), QStringLiteral("9.9.9"))
+                                     .Bytes(RegEncoding::Utf8);
+        for (int attempt = 0; attempt < 200 && !done; ++attempt) {
+            // Opening the writing end without blocking succeeds only while a reader waits.
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (descriptor >= 0) {
+                (void)::write(descriptor, other.constData(), std::size_t(other.size()));
+                ::close(descriptor);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const QString version = ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version"));
+    done = true;
+    feeder.join();
+    QCOMPARE(version, named ? QString() : QStringLiteral("1.0.0"));
+}
+
+void TestRegistry::readsFilesUpToTheSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("at the limit") << MaxRegFileSize << "1.0.0";
+    QTest::newRow("one byte over") << MaxRegFileSize + 1 << "";
+}
+
+// An export followed by NULs up to the size: line ends all, so they cost time and memory to read.
+void TestRegistry::readsFilesUpToTheSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("machine.reg"));
+    WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("1.0.0")), path,
+                RegEncoding::Utf8);
+    QVERIFY(QFile(path).resize(size));
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), expected);
 }
 
 PARVEL_TEST_MAIN(TestRegistry)

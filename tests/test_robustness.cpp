@@ -149,7 +149,7 @@ void RobustnessTest::Serve(const QString& fault)
     else if (fault == "drip")
         server->SetDrip(Fault, "<html>slow</html>", 50ms);
     else if (fault == "endless drip")
-        server->SetEndlessDrip(Fault, 50ms);
+        server->SetEndless(Fault, 50ms);
     else if (fault == "silent")
         server->SetSilent(Fault);
     // Where a redirect would lead: a usable catalog.

@@ -1,5 +1,7 @@
 #include "updates/AppsDataSource.h"
 
+#include "records/WebUrl.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -52,10 +54,12 @@ QNetworkAccessManager* WebDataSource::Manager()
             manager, &QNetworkAccessManager::finished, manager,
             [this](QNetworkReply* reply) {
                 --transfers;
-                // Whatever body a finished reply carries is the data, error pages included. A transfer
-                // cancelled by the time limit delivers nothing, even if part of a body had arrived.
-                const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
-                emit DataReceived(cancelled ? QByteArray() : reply->readAll());
+                // An error page is no document, whatever it holds: stored as the catalog it would end
+                // every later refresh. A transfer cancelled by a limit delivers nothing either, even if
+                // part of a body had arrived.
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                const bool complete = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+                emit DataReceived(complete ? reply->readAll() : QByteArray());
                 reply->deleteLater();
                 // A receiver may have asked for the next transfer already.
                 if (transfers == 0) {
@@ -75,6 +79,12 @@ void WebDataSource::SetTransferTimeout(std::chrono::milliseconds timeout)
 
 void WebDataSource::RequestData()
 {
+    // Other schemes would read local files, devices that never end or the link itself; they are
+    // refused without a request, from the event loop as any delivery of this source.
+    if (!IsWebUrl(url)) {
+        QTimer::singleShot(0, this, [this] { emit DataReceived(QByteArray()); });
+        return;
+    }
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
     QNetworkReply* reply = Manager()->get(request);
@@ -83,4 +93,10 @@ void WebDataSource::RequestData()
     // request open for good. Aborting ends it the way the limit does; a finished reply ignores it.
     if (transferTimeout > std::chrono::milliseconds::zero())
         QTimer::singleShot(transferTimeout * TransferDeadlineFactor, reply, &QNetworkReply::abort);
+    // A body announced or grown beyond the limit is given up at once, so an endless one holds no
+    // more than the limit in memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > MaxDownloadSize || total > MaxDownloadSize)
+            reply->abort();
+    });
 }

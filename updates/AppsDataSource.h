@@ -38,11 +38,16 @@ private:
     QString path;
 };
 
-// Fetches a URL with one HTTP GET per request; the deliveries come later from the event loop, in the
-// order the replies finish.
+// Fetches an http or https URL with one HTTP GET per request; the deliveries come later from the
+// event loop, in the order the replies finish. Only a complete body with a success status (2xx) is
+// data: an error page, a redirect, a failed or over-long transfer, or a URL of any other scheme
+// delivers an empty array.
 class WebDataSource : public IAppsDataSource
 {
 public:
+    // The most any download may bring: far above the largest real document (the catalog is tens of
+    // KB), far below what would strain the machine. A longer body is given up as it arrives.
+    static constexpr qint64 MaxDownloadSize = qint64(16) << 20;
     static constexpr std::chrono::milliseconds DefaultTransferTimeout{30000};
     // However steadily bytes arrive, no transfer runs longer than this many times the limit.
     static constexpr int TransferDeadlineFactor = 2;

@@ -2,10 +2,10 @@
 
 #include "catalog/CatalogStorage.h"
 
-#include <QDomDocument>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <optional>
 #include <utility>
@@ -15,17 +15,57 @@ std::vector<AvailableAppModel> DefaultAppsJsonParser::Parse(const QByteArray& by
     return ParseAvailableApps(AppsArray(ParseJsonDocument(bytes).object()));
 }
 
+namespace {
+
+// The version that the first "Product" of the "Products" document element carries: "fixVersion",
+// else "version"; empty when there is none. Read as a stream, so no tree of the document is built;
+// as with a document parser that keeps what it built before an error, a document that is cut short
+// or malformed after that "Product" still gives its version. Past the bounds there is none: a real
+// file is two or three elements deep and declares no entities.
+QString ProductVersion(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    // A reference that expands beyond this ends the reading as a malformed document would.
+    reader.setEntityExpansionLimit(ParvelIIIAppsXmlParser::MaxEntityExpansion);
+    int depth = 0;
+    bool inProducts = false;
+    std::optional<QString> version;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // Every reference may expand up to the limit, so their number bounds the whole expansion.
+            if (!reader.entityDeclarations().isEmpty()
+                && bytes.count('&') > ParvelIIIAppsXmlParser::MaxEntityReferences)
+                return QString();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > ParvelIIIAppsXmlParser::MaxDepth)
+                return QString();
+            if (depth == 1) {
+                inProducts = reader.qualifiedName() == QLatin1String("Products");
+            } else if (depth == 2 && inProducts && !version && reader.qualifiedName() == QLatin1String("Product")) {
+                // Only the first "Product" counts, even when it carries no usable version.
+                const QXmlStreamAttributes attributes = reader.attributes();
+                const QStringRef fixVersion = attributes.value(QLatin1String("fixVersion"));
+                version = (fixVersion.isEmpty() ? attributes.value(QLatin1String("version")) : fixVersion).toString();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return version.value_or(QString());
+}
+
+} // namespace
+
 std::vector<AvailableAppModel> ParvelIIIAppsXmlParser::Parse(const QByteArray& bytes)
 {
-    // Whatever setContent leaves behind is searched; input that is not XML finds no "Products".
-    QDomDocument document;
-    document.setContent(bytes, false);
-
-    // Only the first "Product" counts, even when it carries no usable version.
-    const QDomElement product = document.firstChildElement("Products").firstChildElement("Product");
-    QString versionText = product.attribute("fixVersion");
-    if (versionText.isEmpty())
-        versionText = product.attribute("version");
+    const QString versionText = ProductVersion(bytes);
     if (versionText.isEmpty())
         return {};
 

@@ -27,6 +27,14 @@ public:
 class ParvelIIIAppsXmlParser : public IAvailableAppsParser
 {
 public:
+    // Bounds far above any real file, which is three elements deep and declares no entities: a
+    // document past them gives no records, read quickly and in little memory.
+    static constexpr int MaxDepth = 64;
+    // Characters one entity reference may expand to, nested references included.
+    static constexpr int MaxEntityExpansion = 4096;
+    // References ('&') a document that declares entities may hold: at most 1 Mi characters in all.
+    static constexpr int MaxEntityReferences = 256;
+
     std::vector<AvailableAppModel> Parse(const QByteArray& bytes) override;
 };
 

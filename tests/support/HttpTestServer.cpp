@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include <sys/socket.h>
@@ -167,10 +168,11 @@ void HttpTestServer::SetDrip(const QString& path, const QByteArray& body, std::c
     routes[path].interval = interval;
 }
 
-void HttpTestServer::SetEndlessDrip(const QString& path, std::chrono::milliseconds interval)
+void HttpTestServer::SetEndless(const QString& path, std::chrono::milliseconds interval)
 {
-    SetLargeReply(path, QByteArray(), ' ', qint64(1) << 30, QByteArray());
+    SetLargeReply(path, QByteArray(), ' ', std::numeric_limits<qint64>::max(), QByteArray());
     routes[path].interval = interval;
+    routes[path].lengthSent = false;
 }
 
 void HttpTestServer::SetClosed(const QString& path)
@@ -253,7 +255,8 @@ void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
     const Body body{route.body, route.fill, route.size < 0 ? route.body.size() : route.size, route.tail};
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n";
     head += "Content-Type: " + route.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size) + "\r\n";
+    if (route.lengthSent)
+        head += "Content-Length: " + QByteArray::number(body.size) + "\r\n";
     if (!route.location.isEmpty())
         head += "Location: " + route.location + "\r\n";
     head += "Connection: close\r\n\r\n";

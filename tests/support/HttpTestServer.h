@@ -42,8 +42,9 @@ public:
     void SetLargeReply(const QString& path, const QByteArray& head, char fill, qint64 size, const QByteArray& tail);
     // Answer 200 and send the body one byte per interval.
     void SetDrip(const QString& path, const QByteArray& body, std::chrono::milliseconds interval);
-    // Answer 200 promising a gigabyte and send spaces, one per interval, for as long as the peer listens.
-    void SetEndlessDrip(const QString& path, std::chrono::milliseconds interval);
+    // Answer 200 without a length and send spaces, one per interval (0: as fast as the socket
+    // drains), for as long as the peer listens.
+    void SetEndless(const QString& path, std::chrono::milliseconds interval);
     // Close the connection as soon as the request has arrived, without any answer.
     void SetClosed(const QString& path);
     // Keep the connection open and never answer, until AnswerWaiting().
@@ -79,6 +80,7 @@ private:
         qint64 sent = -1; // bytes of the body that go out (-1: all of it)
         Ending ending = Ending::Close;
         std::chrono::milliseconds interval{0}; // one byte per interval; 0: as fast as the socket drains
+        bool lengthSent = true; // false: no Content-Length, the body ends with the connection
     };
 
     void OnNewConnection();
