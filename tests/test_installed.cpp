@@ -97,6 +97,16 @@ void TestInstalled::initTestCase()
                              "cwd/relative/Frame.exe"})
         QVERIFY(MakeFile(Path(file)));
     QVERIFY(QDir().mkpath(Path("install/dir/Frame.exe")));
+    // Symbolic links inside the installation directory: to a file beside them, to a file outside,
+    // and to a folder outside, through which ".." leads out although the text stays inside.
+    QVERIFY(MakeFile(Path("elsewhere/Prog.exe")));
+    QVERIFY(QDir().mkpath(Path("elsewhere/deeper")));
+    QVERIFY(QFile::link(Path("install/frame/Frame.exe"), Path("install/frame/Inner.exe")));
+    QVERIFY(QFile::link(Path("outside.exe"), Path("install/frame/Out.exe")));
+    QVERIFY(QFile::link(Path("elsewhere/deeper"), Path("install/frame/away")));
+    QVERIFY(QFile::link(Path("install/frame"), Path("install/linked")));
+    // A folder named like a Windows installation directory, which on Linux is a relative path.
+    QVERIFY(MakeFile(Path("cwd/C:\\Program Files\\Parvel/Frame.exe")));
 
     QVERIFY(RegFixture()
                 .Key(VersionPath)
@@ -107,6 +117,8 @@ void TestInstalled::initTestCase()
                 .Value("Frame", Path("install/frame"))
                 .Value("Dir", Path("install/dir"))
                 .Value("Relative", "relative")
+                .Value("WindowsStyle", "C:\\Program Files\\Parvel")
+                .Value("Linked", Path("install/linked"))
                 .Value("Empty", "")
                 .Write(Path("registry/lookup.reg")));
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(Path("registry")));
@@ -148,6 +160,9 @@ void TestInstalled::findsTheExecutableInsideTheDirectory_data()
     QTest::newRow("file in a subfolder") << App({{"exe_name", "sub/Tool.exe"}}) << Path("install/frame/sub/Tool.exe");
     QTest::newRow("dot-dot that stays inside")
         << App({{"exe_name", "sub/../Frame.exe"}}) << Path("install/frame/Frame.exe");
+    QTest::newRow("link to a file inside") << App({{"exe_name", "Inner.exe"}}) << Path("install/frame/Frame.exe");
+    QTest::newRow("directory value that is a link")
+        << App({{"reg_exe_key", "Linked"}}) << Path("install/frame/Frame.exe");
 }
 
 void TestInstalled::findsTheExecutableInsideTheDirectory()
@@ -178,6 +193,9 @@ void TestInstalled::leavesModulesOut_data()
     QTest::newRow("no directory value") << App({{"reg_exe_key", "Missing"}});
     QTest::newRow("empty directory value") << App({{"reg_exe_key", "Empty"}});
     QTest::newRow("relative directory, found in the working directory") << App({{"reg_exe_key", "Relative"}});
+    QTest::newRow("Windows-style directory, relative here") << App({{"reg_exe_key", "WindowsStyle"}});
+    QTest::newRow("link to a file outside") << App({{"exe_name", "Out.exe"}});
+    QTest::newRow("dot-dot after a link that leads out") << App({{"exe_name", "away/../Prog.exe"}});
     QTest::newRow("exe_name naming the directory itself") << App({{"exe_name", "."}});
 }
 

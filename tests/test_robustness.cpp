@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qint64 LargeSize = qint64(64) << 20;
+// The largest catalog a download may bring.
+constexpr qint64 LargeSize = WebDataSource::MaxDownloadSize;
 const QString Fault = QStringLiteral("/fault");
 
 QString CacheFile()
@@ -78,7 +79,7 @@ private:
     QByteArray cachedBytes;
     QJsonObject served; // a usable catalog some faults deliver
     QByteArray servedBytes;
-    QByteArray largeHead; // the 64 MiB catalog: the served one with a padding member of 'x'
+    QByteArray largeHead; // the largest catalog: the served one with a padding member of 'x'
     QByteArray largeTail;
     QHash<QUrl, QString> idsByPage;
     QStringList fallbackIds; // the catalog's own records, each once
@@ -142,10 +143,20 @@ void RobustnessTest::Serve(const QString& fault)
                             HttpTestServer::Ending::Close);
     else if (fault == "500")
         server->SetReply(Fault, 500, "<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+    else if (fault == "catalog")
+        server->SetReply(Fault, 200, servedBytes, "application/json");
+    else if (fault == "404 json")
+        server->SetReply(Fault, 404, R"({"message": "Not Found"})", "application/json");
+    else if (fault == "500 catalog")
+        server->SetReply(Fault, 500, servedBytes, "application/json");
     else if (fault == "301")
         server->SetRedirect(Fault, "/moved", "<html><body>Moved Permanently</body></html>");
     else if (fault == "large catalog")
         server->SetLargeReply(Fault, largeHead, 'x', LargeSize, largeTail);
+    else if (fault == "too large catalog")
+        server->SetLargeReply(Fault, largeHead, 'x', LargeSize + 1, largeTail);
+    else if (fault == "endless")
+        server->SetEndless(Fault, 0ms);
     else if (fault == "drip")
         server->SetDrip(Fault, "<html>slow</html>", 50ms);
     else if (fault == "endless drip")
@@ -172,14 +183,21 @@ void RobustnessTest::misbehavingServer_data()
     QTest::addColumn<QString>("cache"); // "kept", "served" or "large"
     QTest::addColumn<bool>("fallback"); // the catalog answers for the update files
 
-    QTest::newRow("connection reset in the middle of the body") << "reset" << 1000 << "kept" << false;
-    QTest::newRow("Content-Length larger than the body, then close") << "short" << 1000 << "kept" << false;
-    QTest::newRow("whole object, Content-Length larger, then close")
-        << "whole object, short" << 1000 << "served" << false;
-    QTest::newRow("500 with an HTML page") << "500" << 1000 << "kept" << false;
-    QTest::newRow("301 to a catalog, not followed") << "301" << 1000 << "kept" << false;
-    // Reading a 64 MiB catalog takes the hub about a second each time, far longer under sanitizers.
-    QTest::newRow("64 MiB catalog") << "large catalog" << 20000 << "large" << false;
+    QTest::newRow("a usable catalog") << "catalog" << 1000 << "served" << false;
+    // A transfer that fails delivers nothing, even a whole object it had received.
+    QTest::newRow("connection reset in the middle of the body") << "reset" << 1000 << "kept" << true;
+    QTest::newRow("Content-Length larger than the body, then close") << "short" << 1000 << "kept" << true;
+    QTest::newRow("whole object, Content-Length larger, then close") << "whole object, short" << 1000 << "kept" << true;
+    // An error status delivers nothing, whatever the body, so the catalog answers for the update files.
+    QTest::newRow("500 with an HTML page") << "500" << 1000 << "kept" << true;
+    QTest::newRow("404 with a JSON object") << "404 json" << 1000 << "kept" << true;
+    QTest::newRow("500 with a usable catalog") << "500 catalog" << 1000 << "kept" << true;
+    QTest::newRow("301 to a catalog, not followed") << "301" << 1000 << "kept" << true;
+    // Reading the largest catalog takes the hub a while each time, far longer under sanitizers.
+    QTest::newRow("catalog of the size limit") << "large catalog" << 20000 << "large" << false;
+    QTest::newRow("catalog a byte over the limit") << "too large catalog" << 20000 << "kept" << true;
+    // Given up at the size limit, long before the time limit.
+    QTest::newRow("endless body without a length") << "endless" << 60000 << "kept" << true;
     QTest::newRow("one byte every 50 ms, then done") << "drip" << 1000 << "kept" << false;
     QTest::newRow("one byte every 50 ms, endless") << "endless drip" << 500 << "kept" << true;
     QTest::newRow("accepts and never answers") << "silent" << 500 << "kept" << true;
@@ -202,6 +220,10 @@ void RobustnessTest::misbehavingServer()
     TeamMainWindow window;
     QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), patience);
     const qint64 built = clock.elapsed();
+    // Only the size limit can end the endless body before the time limit (a minute, so far
+    // beyond what its 16 MiB take) would.
+    if (fault == "endless")
+        QVERIFY2(built < limit, qPrintable(QString::number(built)));
     QVERIFY(window.centralWidget());
     QVERIFY(window.findChild<QSystemTrayIcon*>());
     QCOMPARE(server->RequestCount("/moved"), 0);

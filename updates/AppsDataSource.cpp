@@ -58,7 +58,9 @@ QNetworkAccessManager* WebDataSource::Manager()
                 // every later refresh. A transfer cancelled by a limit delivers nothing either, even if
                 // part of a body had arrived.
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                const bool complete = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+                // The size is checked here too: a body may arrive whole before any progress is seen.
+                const bool complete = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
+                                      && reply->bytesAvailable() <= MaxDownloadSize;
                 emit DataReceived(complete ? reply->readAll() : QByteArray());
                 reply->deleteLater();
                 // A receiver may have asked for the next transfer already.
