@@ -9,10 +9,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$root/build/fuzz"
 
-# Target and the longest input it is given: the built-in catalog is about 17 KB.
+# Target and the longest input it is given: the built-in catalog is about 17 KB; the XML target
+# gets room for documents nested tens of thousands deep, as the ones that once crashed the reader.
 targets=(
   fuzz_catalog:65536
-  fuzz_xml_parser:8192
+  fuzz_xml_parser:262144
   fuzz_dat_parser:8192
   fuzz_reg_file:8192
   fuzz_version:256
