@@ -110,6 +110,8 @@ void TestAppsProviders::Serve(const QString& path, const QString& behaviour, con
     else if (behaviour == "empty")
         server->SetReply(path, 200, QByteArray());
     else if (behaviour == "page")
+        server->SetReply(path, 200, ErrorPage, "text/html");
+    else if (behaviour == "404")
         server->SetReply(path, 404, ErrorPage, "text/html");
     else if (behaviour == "closed")
         server->SetClosed(path);
@@ -150,9 +152,12 @@ void TestAppsProviders::outcome_data()
     QTest::newRow("xml connection closed") << "closed" << "body" << true << CatalogApps;
     QTest::newRow("json connection closed") << "body" << "closed" << false << CatalogApps;
     QTest::newRow("xml refused") << "refused" << "body" << true << CatalogApps;
-    QTest::newRow("xml error page") << "page" << "body" << true << JsonBlock;
-    QTest::newRow("json error page") << "body" << "page" << false << XmlBlock;
-    QTest::newRow("both error pages") << "page" << "page" << true << QStringList();
+    QTest::newRow("xml 404 page") << "404" << "body" << true << CatalogApps;
+    QTest::newRow("json 404 page") << "body" << "404" << false << CatalogApps;
+    // A page in another format that a server sends as content reads as an empty block.
+    QTest::newRow("xml page with 200") << "page" << "body" << true << JsonBlock;
+    QTest::newRow("json page with 200") << "body" << "page" << false << XmlBlock;
+    QTest::newRow("both pages with 200") << "page" << "page" << true << QStringList();
 }
 // clang-format on
 
