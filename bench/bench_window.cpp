@@ -24,6 +24,7 @@
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
 #include "lists/StarDelegate.h"
+#include "support/FakeScreen.h"
 #include "updates/AvailableAppsParsers.h"
 
 #include <QAbstractItemModel>
@@ -45,6 +46,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -449,6 +451,14 @@ int RunChild(int argc, char** argv)
 {
     ApplyHighDpiPolicy();
     QApplication app(argc, argv);
+    // The offscreen platform's screen is 800 x 600, and the hub's minimum size shrinks to fit the
+    // screen: both windows get a full HD desktop of the same size in device-independent pixels at
+    // every ratio (the size is given in device pixels), so they compare at the hub's usual size.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const auto devicePixels = [ratio](int width, int height) {
+        return QRect(0, 0, qRound(width * ratio), qRound(height * ratio));
+    };
+    SetScreenArea(devicePixels(1920, 1080), devicePixels(1920, 1040));
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
     QCoreApplication::setOrganizationDomain("https://parvel-dalvex.example");
     QCoreApplication::setApplicationName("ParvelBIM");
