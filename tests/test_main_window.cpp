@@ -21,9 +21,11 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -150,6 +152,8 @@ private slots:
     void catalogRefreshBeforeBuild_data();
     void catalogRefreshBeforeBuild();
     void secondStartWaitsForBuild();
+    void noNetworkManagerOutlivesDownloads_data();
+    void noNetworkManagerOutlivesDownloads();
     void layoutFacts();
     void layoutWithoutCategoriesOrButtons();
     void styleRulesMatchWindow();
@@ -359,6 +363,42 @@ void MainWindowTest::secondStartWaitsForBuild()
     window.hide();
     window.OnSecondStart();
     QVERIFY(window.isVisible());
+}
+
+void MainWindowTest::noNetworkManagerOutlivesDownloads_data()
+{
+    QTest::addColumn<bool>("catalogStalls");
+
+    QTest::newRow("catalog answered") << false;
+    QTest::newRow("catalog download outlasting the build") << true;
+}
+
+// While a network manager lives, Qt polls the network configuration every few seconds and so
+// wakes the hub sitting hidden in the tray: none may outlive the downloads of a start.
+void MainWindowTest::noNetworkManagerOutlivesDownloads()
+{
+    QFETCH(bool, catalogStalls);
+
+    QSettings().setValue("checkUpdates", true);
+    CacheCatalogWithLocalLinks();
+    server->SetReply("/products.xml", 404, "");
+    server->SetReply("/version.json", 404, "");
+    const auto restoreTimeout = qScopeGuard([] { WebDataSource::SetTransferTimeout(3s); });
+    if (catalogStalls) {
+        // Longer than the wait before the window is built from the catalog at hand.
+        WebDataSource::SetTransferTimeout(6s);
+        server->SetSilent("/info.json");
+    } else {
+        server->SetReply("/info.json", 404, "");
+    }
+    TeamMainWindow window;
+    const auto managers = [&window] { return window.findChildren<QNetworkAccessManager*>().size(); };
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+    QTRY_COMPARE(server->RequestCount("/version.json"), 1);
+    QCOMPARE(server->RequestCount("/products.xml"), 1);
+    if (catalogStalls)
+        QVERIFY(managers() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(managers(), 0, 15000);
 }
 
 void MainWindowTest::layoutFacts()
