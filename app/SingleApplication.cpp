@@ -1,10 +1,11 @@
 #include "app/SingleApplication.h"
 
+#include "app/InstanceFolder.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdlib>
@@ -12,10 +13,7 @@
 SingleApplication::SingleApplication(int& argc, char* argv[], bool allowSecondary, Options options, int timeout)
     : QApplication(argc, argv)
 {
-    // Qt hands out the runtime folder only when it belongs to this user and nobody else may
-    // enter it (XDG_RUNTIME_DIR, else a 0700 folder of its own under the temp folder), so no
-    // other account can reach the socket or take the lock.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString folder = InstanceFolder();
     if (folder.isEmpty()) {
         // Without a private place the hub runs unguarded rather than not at all.
         StartPrimary({});

@@ -10,7 +10,7 @@ class QLocalServer;
 
 // A QApplication that knows whether another process of the same program already runs for
 // this user. The first process (the primary) holds a lock file and listens on a local socket,
-// both in the user's private runtime folder; a later process (a secondary) finds the lock
+// both in a folder private to the user (InstanceFolder); a later process (a secondary) finds the lock
 // taken and, when asked to, connects to the primary so that it can react.
 class SingleApplication : public QApplication
 {

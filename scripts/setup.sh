@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing the hub needs on Debian 12 (run as root).
+# Usage: scripts/setup.sh [PACKAGE...]   (default: the packages of the Linux build, run and tests)
 set -euo pipefail
 
-packages=(
+packages=("$@")
+[ ${#packages[@]} -gt 0 ] || packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qtbase5-dev qtbase5-dev-tools libqt5svg5 qttranslations5-l10n
   # Qt's platform interface headers: the tests stand in for screens of other sizes through it.

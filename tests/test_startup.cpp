@@ -1,245 +1,32 @@
 #include "app/SingleApplication.h"
-#include "catalog/CatalogStorage.h"
-#include "support/CatalogMachine.h"
-#include "support/HttpTestServer.h"
+#include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLocalSocket>
-#include <QLockFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QSettings>
-#include <QStandardPaths>
-
-#include <algorithm>
-#include <functional>
-#include <memory>
-#include <vector>
-
-#include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QString Hub = QStringLiteral(PARVEL_EXECUTABLE);
 const QString Probe = QStringLiteral(PARVEL_PROBE);
-constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
-struct stat Status(const QString& path)
-{
-    struct stat status = {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
-    return status;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList FolderEntries(const QString& path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QJsonObject BuiltInCatalog()
-{
-    QFile file(BuiltInCatalogPath);
-    file.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-// The built-in catalog with every link pointing at the server (at paths in `folder`), this header,
-// and `padding` bytes more, so that writing it takes a while.
-QByteArray CatalogServedBy(const HttpTestServer& server, const QString& header, int padding = 0,
-                           const QString& folder = QString())
-{
-    QJsonObject catalog = BuiltInCatalog();
-    catalog.insert("json_link", server.Url(folder + "/info.json").toString());
-    catalog.insert("parvelIII_link", server.Url(folder + "/products.xml").toString());
-    catalog.insert("parvel_dat_link", server.Url(folder + "/version.json").toString());
-    catalog.insert("header", header);
-    catalog.insert("padding", QString(padding, 'x'));
-    return QJsonDocument(catalog).toJson();
-}
-
-bool IsEmptyFolder(const QString& path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
-}
-
-// A folder that belongs to another account and that anybody may write to.
-void MakeForeignFolder(const QString& path)
-{
-    QVERIFY(QDir().mkpath(path));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0);
-}
-
-// The names of the top-level windows shown on an X display, bottom to top.
-QStringList ShownWindows(const QString& display)
-{
-    const auto query = [&display](const QStringList& arguments) {
-        QProcess xwininfo;
-        xwininfo.start("xwininfo", QStringList{"-display", display} + arguments);
-        xwininfo.waitForFinished(10000);
-        return QString::fromUtf8(xwininfo.readAllStandardOutput());
-    };
-    QStringList shown;
-    const QRegularExpression child(R"re(^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):)re",
-                                   QRegularExpression::MultilineOption);
-    for (auto match = child.globalMatch(query({"-root", "-children"})); match.hasNext();) {
-        const QRegularExpressionMatch window = match.next();
-        if (query({"-id", window.captured(1)}).contains("Map State: IsViewable"))
-            shown << window.captured(2);
-    }
-    return shown;
-}
 
 } // namespace
 
-class TestStartup : public QObject
+class TestStartup : public QObject, public StartupFixture
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
     void secondStartNotifiesAndExits();
     void instanceStarted_data();
     void instanceStarted();
-    void simultaneousStarts();
     void killedPrimaryIsReplaced();
-    void killedAtAnyMoment();
-    void staleLockIsTakenOver_data();
-    void staleLockIsTakenOver();
     void translations_data();
     void translations();
     void arguments_data();
     void arguments();
-    void privatePlace_data();
-    void privatePlace();
-    void stalledCatalogServer();
-    void secondStartBeforeBuild();
-    void signalEndsSession_data();
-    void signalEndsSession();
-
-private:
-    QProcess* Start(const QString& program, const QStringList& arguments = {});
-    bool WaitForPrimary(QProcess* process, const QString& folder, const QString& name = "ParvelBIM");
-    void CheckSecondStart(const QString& program, const QStringList& arguments = {});
-    // Gives the hubs started from now on settings and a cached catalog of this test's own.
-    void UseOwnHome();
-    QString SettingsFile() const { return root->filePath("config/Parvel-Dalvex/ParvelBIM.conf"); }
-    QString CacheFile() const { return root->filePath("data/Parvel-Dalvex/ParvelBIM/info.json"); }
-    void WriteCache(const QByteArray& catalog);
-    // Starts a virtual X display for the hubs started from now on; returns its name.
-    QString StartVirtualDisplay();
-
-    std::unique_ptr<QTemporaryDir> root;
-    QString runtime;
-    QProcessEnvironment environment;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
-
-void TestStartup::init()
-{
-    // Every test gets a runtime folder of its own, so no primary of an earlier test is found.
-    root = std::make_unique<QTemporaryDir>();
-    QVERIFY(root->isValid());
-    runtime = root->filePath("run");
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, OwnerOnly));
-    QVERIFY(QDir().mkpath(root->filePath("tmp")));
-    environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", runtime);
-    environment.insert("TMPDIR", root->filePath("tmp"));
-}
-
-void TestStartup::cleanup()
-{
-    for (const auto& process : processes) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-    processes.clear();
-    root.reset();
-}
-
-QProcess* TestStartup::Start(const QString& program, const QStringList& arguments)
-{
-    processes.push_back(std::make_unique<QProcess>());
-    QProcess* process = processes.back().get();
-    process->setProcessEnvironment(environment);
-    process->start(program, arguments);
-    return process;
-}
-
-// True once the process holds the lock and answers on its socket in the folder.
-bool TestStartup::WaitForPrimary(QProcess* process, const QString& folder, const QString& name)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000 && process->state() != QProcess::NotRunning) {
-        qint64 owner = 0;
-        QString host, application;
-        if (QLockFile(folder + "/" + name + ".lock").getLockInfo(&owner, &host, &application)
-            && owner == process->processId()) {
-            QLocalSocket socket;
-            socket.connectToServer(folder + "/" + name + ".socket");
-            if (socket.waitForConnected(1000))
-                return true;
-        }
-        QTest::qWait(20);
-    }
-    return false;
-}
-
-// A second start lingers one second; the rest is the program's own start-up, which a sanitizer
-// build slows down several times.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 SecondStartLimit = 6000;
-#else
-constexpr qint64 SecondStartLimit = 2500;
-#endif
-
-// While a primary of the program runs, another start exits with 0 after a second, well within three.
-void TestStartup::CheckSecondStart(const QString& program, const QStringList& arguments)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess* second = Start(program, arguments);
-    QVERIFY(second->waitForFinished(10000));
-    const qint64 elapsed = timer.elapsed();
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->exitCode(), 0);
-    QVERIFY2(elapsed >= 1000 && elapsed < SecondStartLimit,
-             qPrintable(QString("second start took %1 ms").arg(elapsed)));
-}
-
-void TestStartup::UseOwnHome()
-{
-    environment.insert("XDG_CONFIG_HOME", root->filePath("config"));
-    environment.insert("XDG_DATA_HOME", root->filePath("data"));
-}
-
-void TestStartup::WriteCache(const QByteArray& catalog)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(CacheFile()).path()));
-    QFile file(CacheFile());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(catalog), qint64(catalog.size()));
-}
 
 void TestStartup::secondStartNotifiesAndExits()
 {
@@ -295,48 +82,14 @@ void TestStartup::instanceStarted()
     QCOMPARE(primary->state(), QProcess::Running);
 }
 
-void TestStartup::simultaneousStarts()
-{
-    // Only the one hub that stays refreshes the catalog, and it gets that far.
-    HttpTestServer server;
-    const QByteArray served = CatalogServedBy(server, "Новый каталог");
-    server.SetReply("/info.json", 200, served, "application/json");
-    UseOwnHome();
-    WriteCache(CatalogServedBy(server, "Каталог"));
-
-    std::vector<QProcess*> started;
-    for (int i = 0; i < 10; ++i)
-        started.push_back(Start(Hub));
-    const auto finished = [&started] {
-        return std::count_if(started.begin(), started.end(),
-                             [](QProcess* p) { return p->state() == QProcess::NotRunning; });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(finished() >= 9, 30000);
-    // Longer than any secondary lives, so a second survivor could not go unnoticed.
-    QTest::qWait(3000);
-    QCOMPARE(finished(), 9);
-    QCOMPARE(server.RequestCount("/info.json"), 1);
-    QCOMPARE(ReadAll(CacheFile()), served);
-
-    for (QProcess* process : started) {
-        if (process->state() == QProcess::NotRunning) {
-            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(process->exitCode(), 0);
-        } else {
-            QVERIFY(WaitForPrimary(process, runtime));
-        }
-    }
-}
-
 void TestStartup::killedPrimaryIsReplaced()
 {
     QProcess* first = Start(Hub);
     QVERIFY(WaitForPrimary(first, runtime));
     first->kill();
     QVERIFY(first->waitForFinished(5000));
-    // It could not clean up: its lock and socket are still there.
+    // It could not clean up: its lock (and on Linux its socket file) is still there.
     QVERIFY(QFileInfo::exists(runtime + "/ParvelBIM.lock"));
-    QVERIFY(QFileInfo::exists(runtime + "/ParvelBIM.socket"));
 
     QProcess* next = Start(Hub);
     QVERIFY(WaitForPrimary(next, runtime));
@@ -344,150 +97,10 @@ void TestStartup::killedPrimaryIsReplaced()
     QCOMPARE(next->state(), QProcess::Running);
 }
 
-// Killed at any moment of its start, a hub leaves settings and cached catalog whole: the settings
-// keep their values, the cache holds one of the catalogs it was given, and nothing is left lying around.
-void TestStartup::killedAtAnyMoment()
-{
-    HttpTestServer server;
-    UseOwnHome();
-    const QByteArray initial = CatalogServedBy(server, "Каталог");
-    // Large enough that a kill can land while the catalog is being written.
-    const QByteArray served = CatalogServedBy(server, "Новый каталог", 4 << 20);
-    server.SetReply("/info.json", 200, served, "application/json");
-    const QStringList favorites = {"beam", "frame"};
-    const QByteArray geometry(64, '\x01');
-    {
-        QSettings settings(SettingsFile(), QSettings::IniFormat);
-        settings.setValue("checkUpdates", true);
-        settings.setValue("favoriteIds", favorites);
-        settings.setValue("geometry", geometry);
-    }
-    const auto checkLeftovers = [&] {
-        QSettings settings(SettingsFile(), QSettings::IniFormat);
-        QCOMPARE(settings.status(), QSettings::NoError);
-        QCOMPARE(settings.value("checkUpdates").toBool(), true);
-        QCOMPARE(settings.value("favoriteIds").toStringList(), favorites);
-        QCOMPARE(settings.value("geometry").toByteArray(), geometry);
-        const QByteArray cache = ReadAll(CacheFile());
-        QVERIFY(cache == initial || cache == served);
-        QCOMPARE(FolderEntries(QFileInfo(CacheFile()).path()), QStringList{"info.json"});
-        // A lock left by a killed hub is taken over by the next one.
-        QStringList settingsFolder = FolderEntries(QFileInfo(SettingsFile()).path());
-        settingsFolder.removeAll("ParvelBIM.conf.lock");
-        QCOMPARE(settingsFolder, QStringList{"ParvelBIM.conf"});
-    };
-
-    // Starts a hub and kills it once `due` holds (checked about every millisecond); false if it
-    // never did within 10 s.
-    const auto killWhen = [&](const std::function<bool(qint64 elapsed)>& due) {
-        QElapsedTimer clock;
-        clock.start();
-        QProcess* hub = Start(Hub);
-        bool reached = false;
-        while (!(reached = due(clock.elapsed())) && clock.elapsed() < 10000)
-            QTest::qWait(1);
-        hub->kill();
-        hub->waitForFinished(5000);
-        return reached;
-    };
-    const auto modified = [](const QString& path) { return QFileInfo(path).lastModified(); };
-
-    // From 0 to 1.5 s after the start, closer together early on, where the catalog and then the
-    // settings are written.
-    constexpr int Rounds = 20;
-    QStringList storedAt;
-    for (int round = 0; round < Rounds; ++round) {
-        const int delay = 1500 * round * round / ((Rounds - 1) * (Rounds - 1));
-        WriteCache(initial);
-        killWhen([delay](qint64 elapsed) { return elapsed >= delay; });
-        checkLeftovers();
-        if (QTest::currentTestFailed())
-            QFAIL(qPrintable(QString("killed %1 ms after the start").arg(delay)));
-        if (ReadAll(CacheFile()) == served)
-            storedAt << QString::number(delay);
-    }
-    qInfo("killed at %d moments; the new catalog was stored by %s ms", Rounds, qPrintable(storedAt.join(", ")));
-
-    // At the first sign of each write: a file written in place would be caught half done.
-    WriteCache(initial);
-    const QDateTime cacheTime = modified(CacheFile());
-    QVERIFY(killWhen([&](qint64) { return modified(CacheFile()) != cacheTime; }));
-    checkLeftovers();
-    if (QTest::currentTestFailed())
-        QFAIL("killed as the catalog changed");
-    const QDateTime settingsTime = modified(SettingsFile());
-    QVERIFY(killWhen([&](qint64) { return modified(SettingsFile()) != settingsTime; }));
-    checkLeftovers();
-    if (QTest::currentTestFailed())
-        QFAIL("killed as the settings changed");
-
-    // A normal start still works: it refreshes the catalog and answers a second start.
-    WriteCache(initial);
-    const int requests = server.RequestCount("/info.json");
-    QProcess* hub = Start(Hub);
-    QVERIFY(WaitForPrimary(hub, runtime));
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/info.json"), requests + 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(CacheFile()), served, 10000);
-    CheckSecondStart(Hub);
-    QCOMPARE(hub->state(), QProcess::Running);
-    checkLeftovers();
-}
-
-void TestStartup::staleLockIsTakenOver_data()
-{
-    QTest::addColumn<QString>("lock");
-
-    QTest::newRow("empty") << "empty";
-    QTest::newRow("garbage") << "garbage";
-    QTest::newRow("unreadable") << "unreadable";
-    QTest::newRow("id of the killed hub used again by a process of its name") << "reused id";
-}
-
-// A lock that no answering hub holds, whatever it says, does not keep the hub from starting: the
-// start that finds it becomes the primary once the lock's owner has not answered in time.
-void TestStartup::staleLockIsTakenOver()
-{
-    QFETCH(QString, lock);
-    const QString lockPath = runtime + "/ParvelBIM.lock";
-    QFile file(lockPath);
-    if (lock == "reused id") {
-        QProcess* killed = Start(Hub);
-        QVERIFY(WaitForPrimary(killed, runtime));
-        killed->kill();
-        QVERIFY(killed->waitForFinished(5000));
-        // Another program under the hub's name now runs with an id that the lock names.
-        const QString impostor = root->filePath("bin/ParvelBIM");
-        QVERIFY(QDir().mkpath(root->filePath("bin")));
-        QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), impostor));
-        QProcess* living = Start(impostor, {"60"});
-        QVERIFY(living->waitForStarted(5000));
-        QList<QByteArray> lines = ReadAll(lockPath).split('\n');
-        QVERIFY(lines.size() > 2);
-        lines[0] = QByteArray::number(living->processId());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines.join('\n'));
-        file.close();
-        QLockFile probe(lockPath);
-        QVERIFY2(!probe.tryLock(0), "the lock must look held by a live process");
-    } else {
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        if (lock != "empty")
-            file.write("\x01\xFFnot a lock\n\n\n");
-        file.close();
-        if (lock == "unreadable")
-            QVERIFY(file.setPermissions({}));
-    }
-
-    QProcess* hub = Start(Hub);
-    QVERIFY(WaitForPrimary(hub, runtime));
-    CheckSecondStart(Hub);
-    QCOMPARE(hub->state(), QProcess::Running);
-}
-
 void TestStartup::translations_data()
 {
     QTest::addColumn<bool>("folder");
-    QTest::addColumn<QByteArray>("file"); // contents of translations/qtbase_ru.qm; null: no file
+    QTest::addColumn<QByteArray>("file");   // contents of translations/qtbase_ru.qm; null: no file
 
     QFile shipped(QFileInfo(Hub).absolutePath() + "/translations/qtbase_ru.qm");
     QVERIFY(shipped.open(QIODevice::ReadOnly));
@@ -505,7 +118,8 @@ void TestStartup::translations()
 
     const QString installed = root->filePath("bin");
     QVERIFY(QDir().mkpath(installed));
-    QVERIFY(QFile::copy(Hub, installed + "/ParvelBIM"));
+    const QString copy = installed + "/" + QFileInfo(Hub).fileName();
+    QVERIFY(QFile::copy(Hub, copy));
     if (folder) {
         QVERIFY(QDir().mkpath(installed + "/translations"));
         if (!file.isNull()) {
@@ -515,9 +129,9 @@ void TestStartup::translations()
         }
     }
 
-    QProcess* primary = Start(installed + "/ParvelBIM");
+    QProcess* primary = Start(copy);
     QVERIFY(WaitForPrimary(primary, runtime));
-    CheckSecondStart(installed + "/ParvelBIM");
+    CheckSecondStart(copy);
     QCOMPARE(primary->state(), QProcess::Running);
 }
 
@@ -539,182 +153,6 @@ void TestStartup::arguments()
     CheckSecondStart(Hub, arguments);
     QCOMPARE(primary->state(), QProcess::Running);
     QCOMPARE(primary->readAllStandardOutput(), QByteArray());
-}
-
-void TestStartup::privatePlace_data()
-{
-    QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours) or "foreign"
-    QTest::addColumn<bool>("foreignFallback"); // the temp folder's runtime-<user> belongs to another account
-    QTest::addColumn<bool>("guarded"); // a private place is found, so there is one instance
-
-    QTest::newRow("private runtime folder") << "private" << false << true;
-    QTest::newRow("runtime folder open to others") << "open" << false << true;
-    QTest::newRow("runtime folder of another account") << "foreign" << false << true;
-    QTest::newRow("no private folder anywhere") << "foreign" << true << false;
-}
-
-// The lock and the socket live only where no other account can reach them; when another account
-// owns every candidate folder, the hub still starts.
-void TestStartup::privatePlace()
-{
-    QFETCH(QString, runtimeFolder);
-    QFETCH(bool, foreignFallback);
-    QFETCH(bool, guarded);
-    if ((runtimeFolder == "foreign" || foreignFallback) && ::geteuid() != 0)
-        QSKIP("only root can give a folder to another account");
-
-    QStringList untrusted;
-    if (runtimeFolder != "private") {
-        runtime = root->filePath(runtimeFolder);
-        environment.insert("XDG_RUNTIME_DIR", runtime);
-        if (runtimeFolder == "foreign") {
-            MakeForeignFolder(runtime);
-        } else {
-            QVERIFY(QDir().mkpath(runtime));
-            QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
-        }
-        untrusted << runtime;
-    }
-    const QString fallback = root->filePath("tmp/runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
-    if (foreignFallback) {
-        MakeForeignFolder(fallback);
-        untrusted << fallback;
-    }
-
-    QProcess* primary = Start(Hub);
-    if (guarded) {
-        const QString place = runtimeFolder == "private" ? runtime : fallback;
-        QVERIFY(WaitForPrimary(primary, place));
-        CheckSecondStart(Hub);
-        QVERIFY(S_ISDIR(Status(place).st_mode));
-        QCOMPARE(Status(place).st_uid, ::geteuid());
-        QCOMPARE(Status(place).st_mode & 0777, mode_t(0700));
-        QVERIFY(S_ISSOCK(Status(place + "/ParvelBIM.socket").st_mode));
-        QCOMPARE(Status(place + "/ParvelBIM.socket").st_mode & 077, mode_t(0));
-    } else {
-        // A secondary would have given up and exited by now.
-        QVERIFY(!primary->waitForFinished(3000));
-    }
-    QCOMPARE(primary->state(), QProcess::Running);
-    for (const QString& folder : untrusted)
-        QVERIFY2(IsEmptyFolder(folder), qPrintable(folder));
-}
-
-QString TestStartup::StartVirtualDisplay()
-{
-    // Xvfb picks a free display and writes its number to the given descriptor, here its output.
-    QProcess* server = Start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    if (!server->waitForReadyRead(10000))
-        return QString();
-    const QString display = ":" + QString::fromLatin1(server->readLine()).trimmed();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", display);
-    // Under AddressSanitizer: libxkbcommon-x11 copies the X server's names, which carry no
-    // terminating zero, with strndup and their exact length, a sound use that only the strict
-    // string checks count as a fault.
-    QString sanitizer = environment.value("ASAN_OPTIONS");
-    if (!sanitizer.isEmpty())
-        environment.insert("ASAN_OPTIONS", sanitizer.replace("strict_string_checks=1", "strict_string_checks=0"));
-    return display;
-}
-
-// While the catalog server stalls, the window is built from the catalog at hand after a few
-// seconds; the catalog that arrives later is stored for the next start, not shown in this one.
-// A server that answers at once keeps the order: download, store, build.
-void TestStartup::stalledCatalogServer()
-{
-    HttpTestServer server;
-    UseOwnHome();
-    WriteCache(CatalogServedBy(server, "Каталог"));
-    // The window's update check names the catalog the window was built from.
-    const QByteArray late = CatalogServedBy(server, "Новый каталог", 0, "/late");
-    server.SetSilent("/info.json");
-
-    QProcess* hub = Start(Hub);
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
-    QCOMPARE(server.RequestCount("/info.json"), 1);
-
-    server.SetReply("/info.json", 200, late, "application/json");
-    server.AnswerWaiting("/info.json");
-    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(CacheFile()), late, 10000);
-    QTest::qWait(500);
-    QCOMPARE(server.RequestCount("/late/version.json"), 0);
-    QCOMPARE(server.RequestCount("/version.json"), 1);
-    hub->kill();
-    hub->waitForFinished(5000);
-
-    // The next start refreshes from the stored catalog's link and builds from what it downloads.
-    const QByteArray next = CatalogServedBy(server, "Следующий каталог", 0, "/next");
-    server.SetReply("/late/info.json", 200, next, "application/json");
-    Start(Hub);
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/next/version.json"), 1, 10000);
-    QCOMPARE(server.RequestCount("/late/info.json"), 1);
-    QCOMPARE(server.RequestCount("/late/version.json"), 0);
-    QCOMPARE(ReadAll(CacheFile()), next);
-}
-
-// A second start while the catalog refresh still runs shows no unbuilt window; the window comes
-// up once it is built.
-void TestStartup::secondStartBeforeBuild()
-{
-    const QString display = StartVirtualDisplay();
-    QVERIFY(!display.isEmpty());
-    HttpTestServer server;
-    UseOwnHome();
-    WriteCache(CatalogServedBy(server, "Каталог"));
-    server.SetSilent("/info.json");
-
-    QProcess* primary = Start(Hub);
-    QVERIFY(WaitForPrimary(primary, runtime));
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/info.json"), 1, 10000);
-    QCOMPARE(ShownWindows(display), QStringList());
-    CheckSecondStart(Hub);
-    // On a slow machine the window may have been built by now; then it is the built one.
-    for (const QString& title : ShownWindows(display))
-        QCOMPARE(title, QString("ТИМ PARVEL"));
-    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 10000);
-    QCOMPARE(primary->state(), QProcess::Running);
-}
-
-void TestStartup::signalEndsSession_data()
-{
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM: log-out or shutdown") << int(SIGTERM);
-    QTest::newRow("SIGHUP: the terminal went") << int(SIGHUP);
-    QTest::newRow("SIGINT: Ctrl+C") << int(SIGINT);
-}
-
-// Ended by a signal, the hub leaves its event loop as through the tray's exit entry: the window
-// writes favorites (of installed modules only), geometry and window state.
-void TestStartup::signalEndsSession()
-{
-    QFETCH(int, signal);
-    HttpTestServer server;
-    UseOwnHome();
-    WriteCache(CatalogServedBy(server, "Каталог"));
-    const QJsonArray apps = BuiltInCatalog().value("apps").toArray();
-    const QString installed = apps.at(0).toObject().value("app_id").toString();
-    const QString missing = apps.at(1).toObject().value("app_id").toString();
-    const QString registry = InstallCatalogModules(BuiltInCatalog(), {installed}, root->filePath("machine"));
-    QVERIFY(!registry.isEmpty());
-    environment.insert("PARVELBIM_REGISTRY", registry);
-    QStringList favorites{installed, missing};
-    favorites.sort();
-    QSettings(SettingsFile(), QSettings::IniFormat).setValue("favoriteIds", favorites);
-
-    QProcess* hub = Start(Hub);
-    // The update check goes out from the built window's event loop.
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
-    QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), signal), 0);
-    QVERIFY(hub->waitForFinished(10000));
-    QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(hub->exitCode(), 0);
-
-    QSettings settings(SettingsFile(), QSettings::IniFormat);
-    QCOMPARE(settings.value("favoriteIds").toStringList(), QStringList({installed}));
-    QVERIFY(!settings.value("geometry").toByteArray().isEmpty());
-    QVERIFY(!settings.value("windowState").toByteArray().isEmpty());
-    QCOMPARE(settings.value("checkUpdates").toBool(), true);
 }
 
 PARVEL_TEST_MAIN(TestStartup)

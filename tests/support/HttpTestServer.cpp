@@ -1,5 +1,7 @@
 #include "HttpTestServer.h"
 
+#include "ResetOnClose.h"
+
 #include <QHostAddress>
 #include <QTimer>
 
@@ -7,8 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <utility>
-
-#include <sys/socket.h>
 
 using namespace std::chrono_literals;
 
@@ -108,8 +108,7 @@ private:
         // Let the bytes reach the peer first; closing with a zero linger time then sends a reset.
         QTimer::singleShot(100ms, socket, [socket = socket] {
             socket->flush();
-            const linger hard{1, 0};
-            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            ResetOnClose(socket->socketDescriptor());
             socket->abort();
         });
     }

@@ -1,0 +1,21 @@
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64 (POSIX threads, so std::thread works).
+# Qt for Windows is found through CMAKE_PREFIX_PATH.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(PARVEL_MINGW x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${PARVEL_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PARVEL_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${PARVEL_MINGW}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${PARVEL_MINGW} ${CMAKE_PREFIX_PATH})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Test programs run under Wine.
+find_program(PARVEL_WINE wine)
+if(PARVEL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PARVEL_WINE})
+endif()
