@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != --on-virtual-display ]; then
   bash "$root/scripts/build-windows.sh"
-  bash "$root/scripts/setup.sh" wine wine64 xvfb xauth
+  bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --on-virtual-display
 fi
 

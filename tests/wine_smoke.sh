@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The Windows distribution as a user meets it, under Wine on the current X display: unpacked from
+# its zip into a fresh 64-bit Wine prefix whose machine registry marks three catalogued modules as
+# installed (and names a fourth whose program is missing), the hub is driven with xdotool.
+# Usage: wine_smoke.sh ParvelBIM-win64.zip STAND_IN_MODULE.exe CATALOG.json
+set -euo pipefail
+
+zip=$1 stand_in=$2 catalog=$3
+[ -f "$zip" ] || { echo "No $zip: scripts/build-windows.sh makes it." >&2; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "Needs an X display (scripts/test-windows.sh starts Xvfb)." >&2; exit 1; }
+
+work=$(mktemp -d)
+hub_pid=
+finish() {
+  [ -z "$hub_pid" ] || kill "$hub_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+pass() {
+  echo "PASS: $*"
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache"
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
+# The unpacked distribution has to find everything it needs beside itself.
+unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
+mkdir -p "$HOME"
+wine wineboot -i >/dev/null 2>&1
+wineserver -w
+
+unzip -q "$zip" -d "$work/unpacked"
+hub="$work/unpacked/ParvelBIM/ParvelBIM.exe"
+[ -f "$hub" ] || fail "the zip holds no ParvelBIM/ParvelBIM.exe"
+
+# The machine: stand-ins for one module of each family, one of them in the 32-bit registry branch.
+machine="$work/machine"
+mkdir -p "$machine"
+for program in ParvelFrame ParvelBeam SmallProfiles; do
+  cp "$stand_in" "$machine/$program.exe"
+done
+folder=$(winepath -w "$machine" | sed 's/\\/\\\\/g')
+{
+  printf '\xff\xfe'
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\Parvel-III\Paths]' "\"Frame\"=\"$folder\"" "\"Steel\"=\"$folder\"" \
+    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\Parvel-III\Frame]' '"Version"="3.00.3428"' \
+    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\Parvel-III\Steel]' '"Version"="2.1.0"' \
+    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\DAT\Paths]' "\"Beam\"=\"$folder\"" \
+    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\DAT\Beam]' '"Version"="1.2.0"' \
+    '[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Parvel-Dalvex\SMALL\Paths]' "\"Profiles\"=\"$folder\"" \
+    '[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Parvel-Dalvex\SMALL\Profiles]' '"Version"="2.0.0"' \
+    | iconv -f UTF-8 -t UTF-16LE
+} > "$work/machine.reg"
+wine reg import "$(winepath -w "$work/machine.reg")" >/dev/null 2>&1 || fail "reg import"
+
+# Every catalogued module is a favourite: the hub keeps, when it quits, the favourites it listed, so
+# the stored list tells exactly which modules it listed. No update check: this machine is offline.
+settings='HKCU\Software\Parvel-Dalvex\ParvelBIM'
+all_ids=$(python3 -c 'import json, sys
+c = json.load(open(sys.argv[1]))
+print("\\0".join(sorted(a["app_id"] for a in c["apps"] + c["additional_apps"])))' "$catalog")
+wine reg add "$settings" /v favoriteIds /t REG_MULTI_SZ /d "$all_ids" /f >/dev/null 2>&1
+wine reg add "$settings" /v checkUpdates /t REG_SZ /d false /f >/dev/null 2>&1
+
+# Start: the window appears, and the lock lies in the user's temp folder, not the profile root.
+! xdotool search --name '^ТИМ PARVEL$' >/dev/null 2>&1 || fail "another hub's window is on this display"
+wine "$hub" >"$work/hub.log" 2>&1 &
+hub_pid=$!
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^ТИМ PARVEL$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || fail "the hub's window did not appear"
+pass "the window appears"
+# Wine's profile folder is named after the Unix user; its TEMP is <profile>\Temp.
+profile="$WINEPREFIX/drive_c/users/$(id -un)"
+temp="$profile/Temp"
+locks=$(find "$WINEPREFIX/drive_c" -name ParvelBIM.lock)
+[ "$locks" = "$temp/ParvelBIM.lock" ] || fail "locks found: '$locks', expected only $temp/ParvelBIM.lock"
+pass "the single-instance lock is in the user's temp folder"
+
+# The rows are sorted by name: "Балка", "ПАРВЕЛ Каркас", "Сортамент". A double-click on the name
+# of the second, at the window's first size, starts ParvelFrame.exe once, without arguments.
+# A first click selects the row and gives the window the focus; then the double-click.
+sleep 2
+xdotool mousemove --window "$window" 250 352 click 1
+sleep 1
+xdotool click --repeat 2 --delay 80 1
+for _ in $(seq 50); do
+  [ -f "$machine/ParvelFrame.exe.log" ] && break
+  sleep 0.2
+done
+sleep 1
+[ "$(cat "$machine/ParvelFrame.exe.log" 2>/dev/null)" = "started 0" ] || fail "the double-click did not start ParvelFrame.exe once"
+[ "$(ls "$machine"/*.log)" = "$machine/ParvelFrame.exe.log" ] || fail "another module started"
+pass "a double-click starts the module"
+
+# The tray icon sits in Wine's own tray window. Its menu holds, from top to bottom, show/hide, a
+# separator, start at log-on, a separator and exit; an entry is clicked at its share of the height.
+tray_entry() {
+  local percent=$1 tray menu=
+  tray=$(xdotool search --name '^Wine System Tray$' | head -n 1)
+  [ -n "$tray" ] || fail "no tray window"
+  xdotool mousemove --window "$tray" 10 10 click 3
+  for _ in $(seq 50); do
+    menu=$(xdotool search --onlyvisible --name '^ParvelBIM$' 2>/dev/null | head -n 1) && [ -n "$menu" ] && break
+    sleep 0.1
+  done
+  [ -n "$menu" ] || fail "the tray menu did not open"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$menu")"
+  xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * percent / 100)) click 1
+  sleep 1
+}
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+expected="\"$(winepath -w "$hub")\""
+tray_entry 50
+value=$(wine reg query "$run_key" /v ParvelBIM 2>/dev/null | tr -d '\r' | sed -n 's/^ *ParvelBIM *REG_SZ *//p')
+[ "$value" = "$expected" ] || fail "Run value after switching on: '$value', expected '$expected'"
+tray_entry 50
+! wine reg query "$run_key" /v ParvelBIM >/dev/null 2>&1 || fail "the Run value is still there after switching off"
+pass "the tray entry writes and removes the Run value"
+
+# A second start exits with 0 after about a second; the first keeps running.
+start=$(date +%s%N)
+status=0
+wine "$hub" >/dev/null 2>&1 || status=$?
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$status" -eq 0 ] || fail "the second start exited with $status"
+[ "$elapsed" -ge 1000 ] && [ "$elapsed" -lt 6000 ] || fail "the second start took $elapsed ms"
+kill -0 "$hub_pid" || fail "the first hub ended"
+pass "a second start exits with 0 after $elapsed ms"
+
+# Quitting through the tray stores the settings in the registry.
+tray_entry 85
+for _ in $(seq 50); do
+  kill -0 "$hub_pid" 2>/dev/null || break
+  sleep 0.2
+done
+! kill -0 "$hub_pid" 2>/dev/null || fail "the hub did not quit"
+status=0
+wait "$hub_pid" || status=$?
+hub_pid=
+[ "$status" -eq 0 ] || fail "the hub exited with $status"
+stored=$(wine reg query "$settings" 2>/dev/null | tr -d '\r')
+favourites=$(sed -n 's/^ *favoriteIds *REG_MULTI_SZ *//p' <<<"$stored")
+[ "$favourites" = 'beam\0frame\0profiles' ] || fail "stored favourites '$favourites': the hub did not list exactly beam, frame and profiles"
+grep -q '^ *geometry *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no geometry stored"
+grep -q '^ *windowState *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no window state stored"
+grep -q '^ *checkUpdates *REG_SZ *false$' <<<"$stored" || fail "checkUpdates not kept"
+[ ! -e "$temp/ParvelBIM.lock" ] || fail "the lock was left behind"
+pass "it listed exactly the registry's modules and stored its settings on quitting"
