@@ -100,7 +100,7 @@ void TestStartup::killedPrimaryIsReplaced()
 void TestStartup::translations_data()
 {
     QTest::addColumn<bool>("folder");
-    QTest::addColumn<QByteArray>("file");   // contents of translations/qtbase_ru.qm; null: no file
+    QTest::addColumn<QByteArray>("file"); // contents of translations/qtbase_ru.qm; null: no file
 
     QFile shipped(QFileInfo(Hub).absolutePath() + "/translations/qtbase_ru.qm");
     QVERIFY(shipped.open(QIODevice::ReadOnly));

@@ -229,9 +229,9 @@ void TestStartupXdg::killedAtAnyMoment()
 
 void TestStartupXdg::privatePlace_data()
 {
-    QTest::addColumn<QString>("runtimeFolder");   // "private", "open" (0777, ours) or "foreign"
-    QTest::addColumn<bool>("foreignFallback");    // the temp folder's runtime-<user> belongs to another account
-    QTest::addColumn<bool>("guarded");            // a private place is found, so there is one instance
+    QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours) or "foreign"
+    QTest::addColumn<bool>("foreignFallback"); // the temp folder's runtime-<user> belongs to another account
+    QTest::addColumn<bool>("guarded"); // a private place is found, so there is one instance
 
     QTest::newRow("private runtime folder") << "private" << false << true;
     QTest::newRow("runtime folder open to others") << "open" << false << true;

@@ -71,5 +71,6 @@ void StartupFixture::CheckSecondStart(const QString& program, const QStringList&
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QVERIFY2(elapsed >= 1000 && elapsed < PARVEL_SECOND_START_LIMIT_MS, qPrintable(QString("second start took %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed >= 1000 && elapsed < PARVEL_SECOND_START_LIMIT_MS,
+             qPrintable(QString("second start took %1 ms").arg(elapsed)));
 }
