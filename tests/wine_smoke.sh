@@ -24,6 +24,14 @@ fail() {
 pass() {
   echo "PASS: $*"
 }
+# Retries a check for up to 10 s: under Wine on a busy machine the hub can take a while to react.
+eventually() {
+  for _ in $(seq 50); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache"
@@ -93,10 +101,7 @@ sleep 2
 xdotool mousemove --window "$window" 250 352 click 1
 sleep 1
 xdotool click --repeat 2 --delay 80 1
-for _ in $(seq 50); do
-  [ -f "$machine/ParvelFrame.exe.log" ] && break
-  sleep 0.2
-done
+eventually test -f "$machine/ParvelFrame.exe.log" || true
 sleep 1
 [ "$(cat "$machine/ParvelFrame.exe.log" 2>/dev/null)" = "started 0" ] || fail "the double-click did not start ParvelFrame.exe once"
 [ "$(ls "$machine"/*.log)" = "$machine/ParvelFrame.exe.log" ] || fail "another module started"
@@ -104,28 +109,36 @@ pass "a double-click starts the module"
 
 # The tray icon sits in Wine's own tray window. Its menu holds, from top to bottom, show/hide, a
 # separator, start at log-on, a separator and exit; an entry is clicked at its share of the height.
+menu_window() {
+  xdotool search --onlyvisible --name '^ParvelBIM$' 2>/dev/null | head -n 1
+}
+menu_open() {
+  [ -n "$(menu_window)" ]
+}
+menu_closed() {
+  [ -z "$(menu_window)" ]
+}
 tray_entry() {
-  local percent=$1 tray menu=
+  local percent=$1 tray menu
   tray=$(xdotool search --name '^Wine System Tray$' | head -n 1)
   [ -n "$tray" ] || fail "no tray window"
   xdotool mousemove --window "$tray" 10 10 click 3
-  for _ in $(seq 50); do
-    menu=$(xdotool search --onlyvisible --name '^ParvelBIM$' 2>/dev/null | head -n 1) && [ -n "$menu" ] && break
-    sleep 0.1
-  done
-  [ -n "$menu" ] || fail "the tray menu did not open"
+  eventually menu_open || fail "the tray menu did not open"
   sleep 0.5
+  menu=$(menu_window)
   eval "$(xdotool getwindowgeometry --shell "$menu")"
   xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * percent / 100)) click 1
-  sleep 1
+  eventually menu_closed || fail "the tray menu stayed open after a click on an entry"
 }
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+run_value_is() {
+  [ "$(wine reg query "$run_key" /v ParvelBIM 2>/dev/null | tr -d '\r' | sed -n 's/^ *ParvelBIM *REG_SZ *//p')" = "$1" ]
+}
 expected="\"$(winepath -w "$hub")\""
 tray_entry 50
-value=$(wine reg query "$run_key" /v ParvelBIM 2>/dev/null | tr -d '\r' | sed -n 's/^ *ParvelBIM *REG_SZ *//p')
-[ "$value" = "$expected" ] || fail "Run value after switching on: '$value', expected '$expected'"
+eventually run_value_is "$expected" || fail "the Run value after switching on is not $expected"
 tray_entry 50
-! wine reg query "$run_key" /v ParvelBIM >/dev/null 2>&1 || fail "the Run value is still there after switching off"
+eventually run_value_is "" || fail "the Run value is still there after switching off"
 pass "the tray entry writes and removes the Run value"
 
 # A second start exits with 0 after about a second; the first keeps running.
@@ -140,11 +153,10 @@ pass "a second start exits with 0 after $elapsed ms"
 
 # Quitting through the tray stores the settings in the registry.
 tray_entry 85
-for _ in $(seq 50); do
-  kill -0 "$hub_pid" 2>/dev/null || break
-  sleep 0.2
-done
-! kill -0 "$hub_pid" 2>/dev/null || fail "the hub did not quit"
+hub_ended() {
+  ! kill -0 "$hub_pid" 2>/dev/null
+}
+eventually hub_ended || fail "the hub did not quit"
 status=0
 wait "$hub_pid" || status=$?
 hub_pid=

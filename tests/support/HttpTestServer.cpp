@@ -105,8 +105,9 @@ private:
             socket->disconnectFromHost();
             return;
         }
-        // Let the bytes reach the peer first; closing with a zero linger time then sends a reset.
-        QTimer::singleShot(100ms, socket, [socket = socket] {
+        // Let the bytes reach the peer and its reader first: closing with a zero linger time then
+        // sends a reset, and Windows drops what the peer has received but not yet read.
+        QTimer::singleShot(500ms, socket, [socket = socket] {
             socket->flush();
             ResetOnClose(socket->socketDescriptor());
             socket->abort();
