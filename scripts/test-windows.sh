@@ -6,8 +6,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != --on-virtual-display ]; then
-  bash "$root/scripts/build-windows.sh"
+  # Wine first: the build's CTest files name it as the emulator that runs the test programs.
   bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3
+  bash "$root/scripts/build-windows.sh"
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --on-virtual-display
 fi
 
