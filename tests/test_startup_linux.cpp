@@ -1,4 +1,5 @@
 #include "catalog/CatalogStorage.h"
+#include "support/CatalogMachine.h"
 #include "support/HttpTestServer.h"
 #include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
@@ -7,8 +8,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,16 +44,22 @@ QStringList FolderEntries(const QString& path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The built-in catalog with every link pointing at the server, this header, and `padding` bytes
-// more, so that writing it takes a while.
-QByteArray CatalogServedBy(const HttpTestServer& server, const QString& header, int padding = 0)
+QJsonObject BuiltInCatalog()
 {
     QFile file(BuiltInCatalogPath);
     file.open(QIODevice::ReadOnly);
-    QJsonObject catalog = QJsonDocument::fromJson(file.readAll()).object();
-    catalog.insert("json_link", server.Url("/info.json").toString());
-    catalog.insert("parvelIII_link", server.Url("/products.xml").toString());
-    catalog.insert("parvel_dat_link", server.Url("/version.json").toString());
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The built-in catalog with every link pointing at the server (at paths in `folder`), this header,
+// and `padding` bytes more, so that writing it takes a while.
+QByteArray CatalogServedBy(const HttpTestServer& server, const QString& header, int padding = 0,
+                           const QString& folder = QString())
+{
+    QJsonObject catalog = BuiltInCatalog();
+    catalog.insert("json_link", server.Url(folder + "/info.json").toString());
+    catalog.insert("parvelIII_link", server.Url(folder + "/products.xml").toString());
+    catalog.insert("parvel_dat_link", server.Url(folder + "/version.json").toString());
     catalog.insert("header", header);
     catalog.insert("padding", QString(padding, 'x'));
     return QJsonDocument(catalog).toJson();
@@ -68,11 +78,31 @@ void MakeForeignFolder(const QString& path)
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0);
 }
 
+// The names of the top-level windows shown on an X display, bottom to top.
+QStringList ShownWindows(const QString& display)
+{
+    const auto query = [&display](const QStringList& arguments) {
+        QProcess xwininfo;
+        xwininfo.start("xwininfo", QStringList{"-display", display} + arguments);
+        xwininfo.waitForFinished(10000);
+        return QString::fromUtf8(xwininfo.readAllStandardOutput());
+    };
+    QStringList shown;
+    const QRegularExpression child(R"re(^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):)re",
+                                   QRegularExpression::MultilineOption);
+    for (auto match = child.globalMatch(query({"-root", "-children"})); match.hasNext();) {
+        const QRegularExpressionMatch window = match.next();
+        if (query({"-id", window.captured(1)}).contains("Map State: IsViewable"))
+            shown << window.captured(2);
+    }
+    return shown;
+}
+
 } // namespace
 
-// Start-up as it meets the XDG folders of Linux: settings and cached catalog under the XDG homes,
-// the lock and the socket in the runtime folder.
-class TestStartupXdg : public QObject, public StartupFixture
+// Start-up as it meets Linux: settings and cached catalog under the XDG homes, the lock and the
+// socket in the runtime folder, windows on an X display, the signals that end a session.
+class TestStartupLinux : public QObject, public StartupFixture
 {
     Q_OBJECT
 private slots:
@@ -82,6 +112,10 @@ private slots:
     void killedAtAnyMoment();
     void privatePlace_data();
     void privatePlace();
+    void stalledCatalogServer();
+    void secondStartBeforeBuild();
+    void signalEndsSession_data();
+    void signalEndsSession();
 
 private:
     // Gives the hubs started from now on settings and a cached catalog of this test's own.
@@ -89,15 +123,17 @@ private:
     QString SettingsFile() const { return root->filePath("config/Parvel-Dalvex/ParvelBIM.conf"); }
     QString CacheFile() const { return root->filePath("data/Parvel-Dalvex/ParvelBIM/info.json"); }
     void WriteCache(const QByteArray& catalog);
+    // Starts a virtual X display for the hubs started from now on; returns its name.
+    QString StartVirtualDisplay();
 };
 
-void TestStartupXdg::UseOwnHome()
+void TestStartupLinux::UseOwnHome()
 {
     environment.insert("XDG_CONFIG_HOME", root->filePath("config"));
     environment.insert("XDG_DATA_HOME", root->filePath("data"));
 }
 
-void TestStartupXdg::WriteCache(const QByteArray& catalog)
+void TestStartupLinux::WriteCache(const QByteArray& catalog)
 {
     QVERIFY(QDir().mkpath(QFileInfo(CacheFile()).path()));
     QFile file(CacheFile());
@@ -105,7 +141,7 @@ void TestStartupXdg::WriteCache(const QByteArray& catalog)
     QCOMPARE(file.write(catalog), qint64(catalog.size()));
 }
 
-void TestStartupXdg::simultaneousStarts()
+void TestStartupLinux::simultaneousStarts()
 {
     // Only the one hub that stays refreshes the catalog, and it gets that far.
     HttpTestServer server;
@@ -140,7 +176,7 @@ void TestStartupXdg::simultaneousStarts()
 
 // Killed at any moment of its start, a hub leaves settings and cached catalog whole: the settings
 // keep their values, the cache holds one of the catalogs it was given, and nothing is left lying around.
-void TestStartupXdg::killedAtAnyMoment()
+void TestStartupLinux::killedAtAnyMoment()
 {
     HttpTestServer server;
     UseOwnHome();
@@ -227,7 +263,7 @@ void TestStartupXdg::killedAtAnyMoment()
     checkLeftovers();
 }
 
-void TestStartupXdg::privatePlace_data()
+void TestStartupLinux::privatePlace_data()
 {
     QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours) or "foreign"
     QTest::addColumn<bool>("foreignFallback"); // the temp folder's runtime-<user> belongs to another account
@@ -241,7 +277,7 @@ void TestStartupXdg::privatePlace_data()
 
 // The lock and the socket live only where no other account can reach them; when another account
 // owns every candidate folder, the hub still starts.
-void TestStartupXdg::privatePlace()
+void TestStartupLinux::privatePlace()
 {
     QFETCH(QString, runtimeFolder);
     QFETCH(bool, foreignFallback);
@@ -286,5 +322,122 @@ void TestStartupXdg::privatePlace()
         QVERIFY2(IsEmptyFolder(folder), qPrintable(folder));
 }
 
-PARVEL_TEST_MAIN(TestStartupXdg)
-#include "test_startup_xdg.moc"
+QString TestStartupLinux::StartVirtualDisplay()
+{
+    // Xvfb picks a free display and writes its number to the given descriptor, here its output.
+    QProcess* server = Start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    if (!server->waitForReadyRead(10000))
+        return QString();
+    const QString display = ":" + QString::fromLatin1(server->readLine()).trimmed();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", display);
+    // Under AddressSanitizer: libxkbcommon-x11 copies the X server's names, which carry no
+    // terminating zero, with strndup and their exact length, a sound use that only the strict
+    // string checks count as a fault.
+    QString sanitizer = environment.value("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty())
+        environment.insert("ASAN_OPTIONS", sanitizer.replace("strict_string_checks=1", "strict_string_checks=0"));
+    return display;
+}
+
+// While the catalog server stalls, the window is built from the catalog at hand after a few
+// seconds; the catalog that arrives later is stored for the next start, not shown in this one.
+// A server that answers at once keeps the order: download, store, build.
+void TestStartupLinux::stalledCatalogServer()
+{
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    // The window's update check names the catalog the window was built from.
+    const QByteArray late = CatalogServedBy(server, "Новый каталог", 0, "/late");
+    server.SetSilent("/info.json");
+
+    QProcess* hub = Start(Hub);
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
+    QCOMPARE(server.RequestCount("/info.json"), 1);
+
+    server.SetReply("/info.json", 200, late, "application/json");
+    server.AnswerWaiting("/info.json");
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(CacheFile()), late, 10000);
+    QTest::qWait(500);
+    QCOMPARE(server.RequestCount("/late/version.json"), 0);
+    QCOMPARE(server.RequestCount("/version.json"), 1);
+    hub->kill();
+    hub->waitForFinished(5000);
+
+    // The next start refreshes from the stored catalog's link and builds from what it downloads.
+    const QByteArray next = CatalogServedBy(server, "Следующий каталог", 0, "/next");
+    server.SetReply("/late/info.json", 200, next, "application/json");
+    Start(Hub);
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/next/version.json"), 1, 10000);
+    QCOMPARE(server.RequestCount("/late/info.json"), 1);
+    QCOMPARE(server.RequestCount("/late/version.json"), 0);
+    QCOMPARE(ReadAll(CacheFile()), next);
+}
+
+// A second start while the catalog refresh still runs shows no unbuilt window; the window comes
+// up once it is built.
+void TestStartupLinux::secondStartBeforeBuild()
+{
+    const QString display = StartVirtualDisplay();
+    QVERIFY(!display.isEmpty());
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    server.SetSilent("/info.json");
+
+    QProcess* primary = Start(Hub);
+    QVERIFY(WaitForPrimary(primary, runtime));
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/info.json"), 1, 10000);
+    QCOMPARE(ShownWindows(display), QStringList());
+    CheckSecondStart(Hub);
+    // On a slow machine the window may have been built by now; then it is the built one.
+    for (const QString& title : ShownWindows(display))
+        QCOMPARE(title, QString("ТИМ PARVEL"));
+    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 10000);
+    QCOMPARE(primary->state(), QProcess::Running);
+}
+
+void TestStartupLinux::signalEndsSession_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM: log-out or shutdown") << int(SIGTERM);
+    QTest::newRow("SIGHUP: the terminal went") << int(SIGHUP);
+    QTest::newRow("SIGINT: Ctrl+C") << int(SIGINT);
+}
+
+// Ended by a signal, the hub leaves its event loop as through the tray's exit entry: the window
+// writes favorites (of installed modules only), geometry and window state.
+void TestStartupLinux::signalEndsSession()
+{
+    QFETCH(int, signal);
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    const QJsonArray apps = BuiltInCatalog().value("apps").toArray();
+    const QString installed = apps.at(0).toObject().value("app_id").toString();
+    const QString missing = apps.at(1).toObject().value("app_id").toString();
+    const QString registry = InstallCatalogModules(BuiltInCatalog(), {installed}, root->filePath("machine"));
+    QVERIFY(!registry.isEmpty());
+    environment.insert("PARVELBIM_REGISTRY", registry);
+    QStringList favorites{installed, missing};
+    favorites.sort();
+    QSettings(SettingsFile(), QSettings::IniFormat).setValue("favoriteIds", favorites);
+
+    QProcess* hub = Start(Hub);
+    // The update check goes out from the built window's event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
+    QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), signal), 0);
+    QVERIFY(hub->waitForFinished(10000));
+    QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(hub->exitCode(), 0);
+
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    QCOMPARE(settings.value("favoriteIds").toStringList(), QStringList({installed}));
+    QVERIFY(!settings.value("geometry").toByteArray().isEmpty());
+    QVERIFY(!settings.value("windowState").toByteArray().isEmpty());
+    QCOMPARE(settings.value("checkUpdates").toBool(), true);
+}
+
+PARVEL_TEST_MAIN(TestStartupLinux)
+#include "test_startup_linux.moc"
