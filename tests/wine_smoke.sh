@@ -24,9 +24,12 @@ fail() {
 pass() {
   echo "PASS: $*"
 }
-# Retries a check for up to 10 s: under Wine on a busy machine the hub can take a while to react.
-eventually() {
-  for _ in $(seq 50); do
+# Retries a check for up to the given seconds: under Wine on a busy machine the hub can take a
+# while to react.
+within() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 5))); do
     "$@" && return 0
     sleep 0.2
   done
@@ -101,7 +104,7 @@ sleep 2
 xdotool mousemove --window "$window" 250 352 click 1
 sleep 1
 xdotool click --repeat 2 --delay 80 1
-eventually test -f "$machine/ParvelFrame.exe.log" || true
+within 10 test -f "$machine/ParvelFrame.exe.log" || true
 sleep 1
 [ "$(cat "$machine/ParvelFrame.exe.log" 2>/dev/null)" = "started 0" ] || fail "the double-click did not start ParvelFrame.exe once"
 [ "$(ls "$machine"/*.log)" = "$machine/ParvelFrame.exe.log" ] || fail "another module started"
@@ -123,12 +126,12 @@ tray_entry() {
   tray=$(xdotool search --name '^Wine System Tray$' | head -n 1)
   [ -n "$tray" ] || fail "no tray window"
   xdotool mousemove --window "$tray" 10 10 click 3
-  eventually menu_open || fail "the tray menu did not open"
+  within 10 menu_open || fail "the tray menu did not open"
   sleep 0.5
   menu=$(menu_window)
   eval "$(xdotool getwindowgeometry --shell "$menu")"
   xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * percent / 100)) click 1
-  eventually menu_closed || fail "the tray menu stayed open after a click on an entry"
+  within 10 menu_closed || fail "the tray menu stayed open after a click on an entry"
 }
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 run_value_is() {
@@ -136,9 +139,9 @@ run_value_is() {
 }
 expected="\"$(winepath -w "$hub")\""
 tray_entry 50
-eventually run_value_is "$expected" || fail "the Run value after switching on is not $expected"
+within 10 run_value_is "$expected" || fail "the Run value after switching on is not $expected"
 tray_entry 50
-eventually run_value_is "" || fail "the Run value is still there after switching off"
+within 10 run_value_is "" || fail "the Run value is still there after switching off"
 pass "the tray entry writes and removes the Run value"
 
 # A second start exits with 0 after about a second; the first keeps running.
@@ -153,10 +156,11 @@ pass "a second start exits with 0 after $elapsed ms"
 
 # Quitting through the tray stores the settings in the registry.
 tray_entry 85
+# Wine takes a few seconds to tear a Windows process down, longer on a busy machine.
 hub_ended() {
   ! kill -0 "$hub_pid" 2>/dev/null
 }
-eventually hub_ended || fail "the hub did not quit"
+within 30 hub_ended || fail "the hub did not quit"
 status=0
 wait "$hub_pid" || status=$?
 hub_pid=
