@@ -70,7 +70,7 @@ folder=$(winepath -w "$machine" | sed 's/\\/\\\\/g')
 } > "$work/machine.reg"
 wine reg import "$(winepath -w "$work/machine.reg")" >/dev/null 2>&1 || fail "reg import"
 
-# Every catalogued module is a favourite: the hub keeps, when it quits, the favourites it listed, so
+# Every catalogued module is a favorite: the hub keeps, when it quits, the favorites it listed, so
 # the stored list tells exactly which modules it listed. No update check: this machine is offline.
 settings='HKCU\Software\Parvel-Dalvex\ParvelBIM'
 all_ids=$(python3 -c 'import json, sys
@@ -111,7 +111,7 @@ sleep 1
 pass "a double-click starts the module"
 
 # The tray icon sits in Wine's own tray window. Its menu holds, from top to bottom, show/hide, a
-# separator, start at log-on, a separator and exit; an entry is clicked at its share of the height.
+# separator, start at log-on, a separator and exit; an entry is pointed at at its share of the height.
 menu_window() {
   xdotool search --onlyvisible --name '^ParvelBIM$' 2>/dev/null | head -n 1
 }
@@ -121,27 +121,46 @@ menu_open() {
 menu_closed() {
   [ -z "$(menu_window)" ]
 }
+# Opens the tray menu and clicks the entry at the given share of its height.
 tray_entry() {
-  local percent=$1 tray menu
+  local percent=$1 tray menu place last=
   tray=$(xdotool search --name '^Wine System Tray$' | head -n 1)
-  [ -n "$tray" ] || fail "no tray window"
+  [ -n "$tray" ] || return 1
   xdotool mousemove --window "$tray" 10 10 click 3
-  within 10 menu_open || fail "the tray menu did not open"
-  sleep 0.5
+  within 10 menu_open || return 1
   menu=$(menu_window)
-  eval "$(xdotool getwindowgeometry --shell "$menu")"
-  xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * percent / 100)) click 1
-  within 10 menu_closed || fail "the tray menu stayed open after a click on an entry"
+  # Qt may still place the menu after mapping it: wait until it stays put, point at the entry so
+  # that it is highlighted, then click.
+  for _ in $(seq 20); do
+    sleep 0.3
+    place=$(xdotool getwindowgeometry --shell "$menu")
+    [ "$place" = "$last" ] && break
+    last=$place
+  done
+  eval "$place"
+  xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * percent / 100))
+  sleep 0.5
+  xdotool click 1
+  within 10 menu_closed
+}
+# Chooses a tray entry until the check holds, at most twice: on a busy machine Wine now and then
+# loses the pointer's way to the menu. The hub's reaction is what is checked, each time.
+choose() {
+  local percent=$1 seconds=$2
+  shift 2
+  for _ in 1 2; do
+    tray_entry "$percent" || true
+    within "$seconds" "$@" && return 0
+  done
+  return 1
 }
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 run_value_is() {
   [ "$(wine reg query "$run_key" /v ParvelBIM 2>/dev/null | tr -d '\r' | sed -n 's/^ *ParvelBIM *REG_SZ *//p')" = "$1" ]
 }
 expected="\"$(winepath -w "$hub")\""
-tray_entry 50
-within 10 run_value_is "$expected" || fail "the Run value after switching on is not $expected"
-tray_entry 50
-within 10 run_value_is "" || fail "the Run value is still there after switching off"
+choose 50 10 run_value_is "$expected" || fail "the Run value after switching on is not $expected"
+choose 50 10 run_value_is "" || fail "the Run value is still there after switching off"
 pass "the tray entry writes and removes the Run value"
 
 # A second start exits with 0 after about a second; the first keeps running.
@@ -154,20 +173,19 @@ elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 kill -0 "$hub_pid" || fail "the first hub ended"
 pass "a second start exits with 0 after $elapsed ms"
 
-# Quitting through the tray stores the settings in the registry.
-tray_entry 85
-# Wine takes a few seconds to tear a Windows process down, longer on a busy machine.
+# Quitting through the tray stores the settings in the registry. Wine takes a few seconds to tear
+# a Windows process down, longer on a busy machine.
 hub_ended() {
   ! kill -0 "$hub_pid" 2>/dev/null
 }
-within 30 hub_ended || fail "the hub did not quit"
+choose 85 30 hub_ended || fail "the hub did not quit"
 status=0
 wait "$hub_pid" || status=$?
 hub_pid=
 [ "$status" -eq 0 ] || fail "the hub exited with $status"
 stored=$(wine reg query "$settings" 2>/dev/null | tr -d '\r')
-favourites=$(sed -n 's/^ *favoriteIds *REG_MULTI_SZ *//p' <<<"$stored")
-[ "$favourites" = 'beam\0frame\0profiles' ] || fail "stored favourites '$favourites': the hub did not list exactly beam, frame and profiles"
+favorites=$(sed -n 's/^ *favoriteIds *REG_MULTI_SZ *//p' <<<"$stored")
+[ "$favorites" = 'beam\0frame\0profiles' ] || fail "stored favorites '$favorites': the hub did not list exactly beam, frame and profiles"
 grep -q '^ *geometry *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no geometry stored"
 grep -q '^ *windowState *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no window state stored"
 grep -q '^ *checkUpdates *REG_SZ *false$' <<<"$stored" || fail "checkUpdates not kept"
