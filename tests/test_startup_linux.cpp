@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <functional>
@@ -110,6 +111,8 @@ private slots:
     void cleanup() { Cleanup(); }
     void simultaneousStarts();
     void killedAtAnyMoment();
+    void staleLockIsTakenOver_data();
+    void staleLockIsTakenOver();
     void privatePlace_data();
     void privatePlace();
     void stalledCatalogServer();
@@ -261,6 +264,57 @@ void TestStartupLinux::killedAtAnyMoment()
     CheckSecondStart(Hub);
     QCOMPARE(hub->state(), QProcess::Running);
     checkLeftovers();
+}
+
+void TestStartupLinux::staleLockIsTakenOver_data()
+{
+    QTest::addColumn<QString>("lock");
+
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("garbage") << "garbage";
+    QTest::newRow("unreadable") << "unreadable";
+    QTest::newRow("id of the killed hub used again by a process of its name") << "reused id";
+}
+
+// A lock that no answering hub holds, whatever it says, does not keep the hub from starting: the
+// start that finds it becomes the primary once the lock's owner has not answered in time.
+void TestStartupLinux::staleLockIsTakenOver()
+{
+    QFETCH(QString, lock);
+    const QString lockPath = runtime + "/ParvelBIM.lock";
+    QFile file(lockPath);
+    if (lock == "reused id") {
+        QProcess* killed = Start(Hub);
+        QVERIFY(WaitForPrimary(killed, runtime));
+        killed->kill();
+        QVERIFY(killed->waitForFinished(5000));
+        // Another program under the hub's name now runs with an id that the lock names.
+        const QString impostor = root->filePath("bin/ParvelBIM");
+        QVERIFY(QDir().mkpath(root->filePath("bin")));
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), impostor));
+        QProcess* living = Start(impostor, {"60"});
+        QVERIFY(living->waitForStarted(5000));
+        QList<QByteArray> lines = ReadAll(lockPath).split('\n');
+        QVERIFY(lines.size() > 2);
+        lines[0] = QByteArray::number(living->processId());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join('\n'));
+        file.close();
+        QLockFile probe(lockPath);
+        QVERIFY2(!probe.tryLock(0), "the lock must look held by a live process");
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (lock != "empty")
+            file.write("\x01\xFFnot a lock\n\n\n");
+        file.close();
+        if (lock == "unreadable")
+            QVERIFY(file.setPermissions({}));
+    }
+
+    QProcess* hub = Start(Hub);
+    QVERIFY(WaitForPrimary(hub, runtime));
+    CheckSecondStart(Hub);
+    QCOMPARE(hub->state(), QProcess::Running);
 }
 
 void TestStartupLinux::privatePlace_data()
