@@ -81,10 +81,11 @@ public:
 private:
     static constexpr qint64 Chunk = 1 << 20;
 
-    // Keeps at most about a chunk queued on the socket.
+    // Keeps at most about a chunk queued on the socket; a socket the peer has left takes no more,
+    // and writing on would never fill it.
     void Fill()
     {
-        while (offset < end && socket->bytesToWrite() < Chunk)
+        while (offset < end && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < Chunk)
             Send(Chunk);
     }
 
