@@ -284,8 +284,13 @@ void TestDataSources::webSizeLimit()
 
     WebDataSource source(server.Url("/file"));
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    QElapsedTimer clock;
+    clock.start();
     source.RequestData();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 20000);
+    // Either limit delivers nothing; only the time tells that the size limit ended the transfer.
+    QVERIFY2(clock.elapsed() < WebDataSource::DefaultTransferTimeout.count(),
+             qPrintable(QString::number(clock.elapsed())));
     const QByteArray bytes = spy.at(0).at(0).toByteArray();
     if (size == WebDataSource::MaxDownloadSize) {
         QCOMPARE(bytes.size(), size);

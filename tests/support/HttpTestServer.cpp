@@ -73,7 +73,14 @@ public:
             connect(timer, &QTimer::timeout, this, [this] { Send(1); });
             timer->start(interval);
         } else {
-            connect(socket, &QTcpSocket::bytesWritten, this, [this] { Fill(); });
+            // Topped up from a timer, not from bytesWritten: on Windows a socket that stays
+            // writable with bytes always queued is reported writable again as soon as a report is
+            // handled, and Qt's event dispatcher there handles such reports without ever returning
+            // to timers or queued signals, so a hub under test in this thread would stand still.
+            // Between ticks the socket drains and the thread's message queue runs empty.
+            auto* timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this] { Fill(); });
+            timer->start(1ms);
             Fill();
         }
     }
@@ -81,8 +88,8 @@ public:
 private:
     static constexpr qint64 Chunk = 1 << 20;
 
-    // Keeps at most about a chunk queued on the socket; a socket the peer has left takes no more,
-    // and writing on would never fill it.
+    // Tops the socket up to about a chunk queued; a socket the peer has left takes no more, and
+    // writing on would never fill it.
     void Fill()
     {
         while (offset < end && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < Chunk)

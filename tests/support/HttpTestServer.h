@@ -42,8 +42,8 @@ public:
     void SetLargeReply(const QString& path, const QByteArray& head, char fill, qint64 size, const QByteArray& tail);
     // Answer 200 and send the body one byte per interval.
     void SetDrip(const QString& path, const QByteArray& body, std::chrono::milliseconds interval);
-    // Answer 200 without a length and send spaces, one per interval (0: as fast as the socket
-    // drains), for as long as the peer listens.
+    // Answer 200 without a length and send spaces, one per interval (0: topped up every
+    // millisecond, about as fast as the socket drains), for as long as the peer listens.
     void SetEndless(const QString& path, std::chrono::milliseconds interval);
     // Close the connection as soon as the request has arrived, without any answer.
     void SetClosed(const QString& path);
@@ -79,7 +79,7 @@ private:
         QByteArray tail;
         qint64 sent = -1; // bytes of the body that go out (-1: all of it)
         Ending ending = Ending::Close;
-        std::chrono::milliseconds interval{0}; // one byte per interval; 0: as fast as the socket drains
+        std::chrono::milliseconds interval{0}; // one byte per interval; 0: about as fast as the socket drains
         bool lengthSent = true; // false: no Content-Length, the body ends with the connection
     };
 
