@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -52,6 +53,14 @@ void TeamMainWindow::showEvent(QShowEvent* event)
 {
     FitMinimumSizeToScreen();
     QMainWindow::showEvent(event);
+}
+
+void TeamMainWindow::hideEvent(QHideEvent* event)
+{
+    // Qt's pixmap cache ages its entries out on a timer that would wake the hidden hub in the tray
+    // for a minute or more; nothing drawn now is needed until the window shows again.
+    QPixmapCache::clear();
+    QMainWindow::hideEvent(event);
 }
 
 void TeamMainWindow::FitMinimumSizeToScreen()

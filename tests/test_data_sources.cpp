@@ -2,12 +2,15 @@
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -164,7 +167,8 @@ void TestDataSources::webTwoRequests()
 }
 
 // While a network manager lives, Qt polls the network configuration every few seconds; a source
-// between requests keeps none, also when the next request is made from the delivery itself.
+// between requests keeps none, also when the next request is made from the delivery itself. Nor
+// is any timer of a finished transfer left to fire later: each would wake the hub in the tray.
 void TestDataSources::webIdleWithoutManager()
 {
     HttpTestServer server;
@@ -172,6 +176,13 @@ void TestDataSources::webIdleWithoutManager()
     WebDataSource source(server.Url("/file"));
     const auto managers = [&source] { return source.findChildren<QNetworkAccessManager*>().size(); };
     QCOMPARE(managers(), 0);
+    // Qt keeps the single-shot timers of QTimer::singleShot as children of the event dispatcher.
+    const auto singleShots = [] {
+        const QObjectList timers = QAbstractEventDispatcher::instance()->children();
+        return std::count_if(timers.begin(), timers.end(),
+                             [](const QObject* timer) { return timer->inherits("QSingleShotTimer"); });
+    };
+    const auto singleShotsBefore = singleShots();
 
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
     connect(&source, &IAppsDataSource::DataReceived, &source, [&source, &spy] {
@@ -189,6 +200,7 @@ void TestDataSources::webIdleWithoutManager()
     QTRY_COMPARE(spy.count(), 3);
     QCOMPARE(spy.at(2).at(0).toByteArray(), QByteArray("body"));
     QTRY_COMPARE(managers(), 0);
+    QTRY_COMPARE(singleShots(), singleShotsBefore);
 }
 
 void TestDataSources::webStalled()

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -904,15 +905,22 @@ void MainWindowTest::quitEntryEndsEventLoop()
     QCOMPARE(QSettings().value("favoriteIds").toStringList(), QStringList({linkedModule}));
 }
 
+// Hidden, the window also empties Qt's pixmap cache, whose ageing timer would otherwise wake the
+// hub in the tray for a minute or more.
 void MainWindowTest::closingOnlyHides()
 {
     QSettings().setValue("checkUpdates", false);
     QPointer<TeamMainWindow> window = new TeamMainWindow;
+    QVERIFY(window->isVisible());
+    const QPixmapCache::Key drawn = QPixmapCache::insert(QPixmap(16, 16));
+    QPixmap found;
+    QVERIFY(QPixmapCache::find(drawn, &found));
     QVERIFY(window->close());
     QCoreApplication::processEvents();
     QVERIFY(window);
     QVERIFY(window->isHidden());
     QVERIFY(TrayIcon(*window)->isVisible());
+    QVERIFY(!QPixmapCache::find(drawn, &found));
     delete window;
 }
 

@@ -93,8 +93,14 @@ void WebDataSource::RequestData()
     ++transfers;
     // Every byte restarts the limit above, so a peer that trickles bytes forever would hold the
     // request open for good. Aborting ends it the way the limit does; a finished reply ignores it.
-    if (transferTimeout > std::chrono::milliseconds::zero())
-        QTimer::singleShot(transferTimeout * TransferDeadlineFactor, reply, &QNetworkReply::abort);
+    // The timer is the reply's child, so that it ends with the reply: a timer left to fire for a
+    // reply long gone would wake the hub hidden in the tray.
+    if (transferTimeout > std::chrono::milliseconds::zero()) {
+        auto* deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        deadline->start(transferTimeout * TransferDeadlineFactor);
+    }
     // A body announced or grown beyond the limit is given up at once, so an endless one holds no
     // more than the limit in memory.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
