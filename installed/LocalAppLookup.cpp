@@ -14,9 +14,20 @@ QIcon FileIcon(const QString& path)
     return provider.icon(QFileInfo(path));
 }
 
+namespace {
+
+// A name of one path element that is neither "." nor "..".
+bool IsPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+} // namespace
+
 QString VersionKeyPath(const QJsonObject& app, const FamilyData& family)
 {
-    const QString folder = app.value("reg_version_folder").toString();
+    const QString folder = app.value(QLatin1String("reg_version_folder")).toString();
     return folder.isEmpty() ? family.regVersionPath : family.regVersionPath + QLatin1Char('\\') + folder;
 }
 
@@ -27,8 +38,9 @@ QString ReadInstalledVersion(const QJsonObject& app, const FamilyData& family)
 
 QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
 {
-    const QString directory = ReadMachineRegistryValue(family.regExePath, app.value("reg_exe_key").toString());
-    const QString exeName = app.value("exe_name").toString();
+    const QString directory =
+        ReadMachineRegistryValue(family.regExePath, app.value(QLatin1String("reg_exe_key")).toString());
+    const QString exeName = app.value(QLatin1String("exe_name")).toString();
     // The catalog comes from the network, the directory from an installer: only a file inside
     // that directory may start as a module, never one named by the catalog alone or one that
     // happens to lie in the working directory. A relative directory would be taken from the
@@ -38,24 +50,28 @@ QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
     // Compared and started by real paths, with every link and ".." resolved, so that a symbolic
     // link inside the directory cannot lead the start out of it after the check.
     const QString folder = QFileInfo(directory).canonicalFilePath();
-    const QString path = QFileInfo(QDir(directory).filePath(exeName)).canonicalFilePath();
-    if (folder.isEmpty() || path.isEmpty())
+    if (folder.isEmpty())
         return QString();
     const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    return path.startsWith(inside) ? path : QString();
+    // The usual case, a plain file name that is no link, is its own real name inside the real
+    // folder: one look at the file instead of resolving its whole path again.
+    const QFileInfo file(inside + exeName);
+    if (IsPlainName(exeName) && file.exists() && !file.isSymLink())
+        return file.absoluteFilePath();
+    const QString path = QFileInfo(QDir(directory).filePath(exeName)).canonicalFilePath();
+    return !path.isEmpty() && path.startsWith(inside) ? path : QString();
 }
 
 bool HasLocalAppKeys(const QJsonObject& app)
 {
-    return HasBaseAppKeys(app) && app.contains("reg_exe_key") && app.contains("exe_name")
-           && app.contains("reg_version_folder");
+    return HasBaseAppKeys(app) && HasKeys(app, {"reg_exe_key", "exe_name", "reg_version_folder"});
 }
 
 std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const FamilySet& families)
 {
     if (!HasLocalAppKeys(app))
         return std::nullopt;
-    const auto family = families.find(app.value("family").toString());
+    const auto family = families.find(app.value(QLatin1String("family")).toString());
     if (family == families.end())
         return std::nullopt;
     const MachineRegistrySnapshot registry;
@@ -69,8 +85,7 @@ std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const Famil
     LocalAppModel record;
     static_cast<BaseAppModel&>(record) = ReadBaseAppModel(app);
     record.exeUrl = QUrl::fromLocalFile(path);
-    record.icon = FileIcon(path);
-    const QJsonValue linked = app.value("linked_apps");
+    const QJsonValue linked = app.value(QLatin1String("linked_apps"));
     if (linked.isArray())
         record.linkedApps = ParseStringSet(linked.toArray());
     record.version = ParseVersion(version);

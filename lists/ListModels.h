@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installed/LocalAppLookup.h"
 #include "records/AppModels.h"
 
 #include <QAbstractListModel>
@@ -47,6 +48,8 @@ inline const QUrl& AppUrl(const AvailableAppModel& app)
 
 inline QVariant AppDecoration(const LocalAppModel& app)
 {
+    if (app.icon.isNull() && app.exeUrl.isLocalFile())
+        app.icon = FileIcon(app.exeUrl.toLocalFile());
     return app.icon.isNull() ? QVariant() : QVariant(app.icon);
 }
 

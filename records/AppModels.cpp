@@ -1,10 +1,12 @@
 #include "records/AppModels.h"
 
+#include <algorithm>
+
 namespace {
 
-QString Text(const QJsonObject& object, const QString& key)
+QString Text(const QJsonObject& object, const char* key)
 {
-    return object.value(key).toString();
+    return object.value(QLatin1String(key)).toString();
 }
 
 bool IsFamily(const BaseAppModel& app, const QString& family)
@@ -14,9 +16,15 @@ bool IsFamily(const BaseAppModel& app, const QString& family)
 
 } // namespace
 
+bool HasKeys(const QJsonObject& object, std::initializer_list<const char*> keys)
+{
+    return std::all_of(keys.begin(), keys.end(),
+                       [&object](const char* key) { return object.contains(QLatin1String(key)); });
+}
+
 bool HasBaseAppKeys(const QJsonObject& app)
 {
-    return app.contains("app_id") && app.contains("app_name") && app.contains("family") && app.contains("tooltip");
+    return HasKeys(app, {"app_id", "app_name", "family", "tooltip"});
 }
 
 BaseAppModel ReadBaseAppModel(const QJsonObject& app)
@@ -26,7 +34,7 @@ BaseAppModel ReadBaseAppModel(const QJsonObject& app)
 
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app)
 {
-    if (!HasBaseAppKeys(app) || !app.contains("available_version") || !app.contains("url"))
+    if (!HasBaseAppKeys(app) || !HasKeys(app, {"available_version", "url"}))
         return std::nullopt;
     AvailableAppModel record;
     static_cast<BaseAppModel&>(record) = ReadBaseAppModel(app);

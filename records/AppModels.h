@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <vector>
@@ -26,7 +27,8 @@ struct BaseAppModel
 struct LocalAppModel : BaseAppModel
 {
     QUrl exeUrl;
-    QIcon icon;
+    // The executable's icon, made when the row is first drawn: most rows of a long list never are.
+    mutable QIcon icon;
     std::set<QString> linkedApps;
     AppVersion version;
     bool isFavorite = false;
@@ -77,6 +79,9 @@ struct UrlButtonData
     QUrl url;
 };
 
+// Whether the object has every one of the keys. Keys are looked up as Latin-1, so that no QString
+// is made for each key of each record of a long catalog.
+bool HasKeys(const QJsonObject& object, std::initializer_list<const char*> keys);
 bool HasBaseAppKeys(const QJsonObject& app);
 BaseAppModel ReadBaseAppModel(const QJsonObject& app);
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app);

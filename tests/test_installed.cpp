@@ -145,7 +145,6 @@ void TestInstalled::resolvesAnInstalledModule()
     QCOMPARE(record->tooltip, QStringLiteral("Расчёт каркасов"));
     QCOMPARE(record->exeUrl, QUrl::fromLocalFile(Path("install/frame/Frame.exe")));
     QVERIFY(record->exeUrl.isLocalFile());
-    QVERIFY(!record->icon.isNull());
     QCOMPARE(record->linkedApps, (std::set<QString>{"graph", "report"}));
     QCOMPARE(record->version, (AppVersion{0, 3, 0, 3428}));
     QVERIFY(!record->isFavorite);

@@ -64,6 +64,7 @@ private slots:
     void roles();
     void displayTextKeepsPlaceholdersInNames();
     void decorationOnlyForRealIcons();
+    void iconMadeWhenFirstShown();
     void setData_data();
     void setData();
     void setAppsIsOneReset();
@@ -191,6 +192,21 @@ void ListModelsTest::decorationOnlyForRealIcons()
 
     QVERIFY(!model.index(1, 0).data(Qt::DecorationRole).isValid());
     QCOMPARE(model.index(1, 0).data(Qt::DisplayRole).toString(), QString("B"));
+}
+
+// The lookup leaves icons out; a row gets its executable's icon when it is first drawn, and keeps it.
+void ListModelsTest::iconMadeWhenFirstShown()
+{
+    LocalAppModel app = Installed("a", "A");
+    app.exeUrl = QUrl::fromLocalFile(QCoreApplication::applicationFilePath());
+    InstalledAppsModel model({app}, nullptr);
+    QVERIFY(model.Apps()[0].icon.isNull());
+
+    const QVariant first = model.index(0, 0).data(Qt::DecorationRole);
+    QCOMPARE(first.userType(), int(QMetaType::QIcon));
+    QVERIFY(!first.value<QIcon>().isNull());
+    QCOMPARE(model.Apps()[0].icon.cacheKey(), first.value<QIcon>().cacheKey());
+    QCOMPARE(model.index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), first.value<QIcon>().cacheKey());
 }
 
 void ListModelsTest::setData_data()

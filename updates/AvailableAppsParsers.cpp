@@ -80,11 +80,17 @@ std::vector<AvailableAppModel> ParvelIIIAppsXmlParser::Parse(const QByteArray& b
     return apps;
 }
 
+// The catalog is taken as it is now, but its records are made at the first parse: the window
+// makes its parsers at start, and with update checking off they never parse anything.
 ParvelDatAppsJsonParser::ParvelDatAppsJsonParser()
+    : catalogApps([catalog = CatalogAppsArray()] {
+        // The set keeps the first record of an id that the catalog lists twice.
+        AvailableAppSet apps;
+        for (AvailableAppModel& app : ParseAvailableApps(catalog))
+            apps.insert(std::move(app));
+        return apps;
+    })
 {
-    // The set keeps the first record of an id that the catalog lists twice.
-    for (AvailableAppModel& app : CatalogAvailableApps())
-        catalogApps.insert(std::move(app));
 }
 
 std::vector<AvailableAppModel> ParvelDatAppsJsonParser::Parse(const QByteArray& bytes)
@@ -94,7 +100,7 @@ std::vector<AvailableAppModel> ParvelDatAppsJsonParser::Parse(const QByteArray& 
     std::vector<AvailableAppModel> apps;
     apps.reserve(static_cast<std::size_t>(ids.size()));
     for (const QString& id : ids) {
-        const QJsonObject app = MakeAvailableAppJson(catalogApps, id, root.value(id).toObject());
+        const QJsonObject app = MakeAvailableAppJson(catalogApps.Get(), id, root.value(id).toObject());
         if (app.isEmpty())
             continue;
         if (std::optional<AvailableAppModel> record = ParseAvailableApp(app))

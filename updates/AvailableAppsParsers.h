@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/Lazy.h"
 #include "records/AppModels.h"
 
 #include <QByteArray>
@@ -48,5 +49,5 @@ public:
     std::vector<AvailableAppModel> Parse(const QByteArray& bytes) override;
 
 private:
-    AvailableAppSet catalogApps;
+    Lazy<AvailableAppSet> catalogApps;
 };
