@@ -41,21 +41,27 @@ std::vector<std::pair<int, int>> VisibleColumns(QImage image)
     for (int i = 0; i < table.size() && i < 256; ++i)
         visibleIndex[static_cast<size_t>(i)] = qAlpha(table[i]) != 0;
 
+    // Most of the picture is transparent and every pixel of it is looked at: the loops stay plain.
+    const int width = image.width();
+    const auto scan = [width](auto visible) {
+        int first = 0;
+        while (first < width && !visible(first))
+            ++first;
+        int last = width - 1;
+        while (last >= first && !visible(last))
+            --last;
+        return std::make_pair(first, last);
+    };
     std::vector<std::pair<int, int>> rows;
     rows.reserve(static_cast<size_t>(image.height()));
+    const bool indexed = image.format() == QImage::Format_Indexed8;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* indexes = image.constScanLine(y);
         const auto* colours = reinterpret_cast<const QRgb*>(indexes);
-        const auto visible = [&](int x) {
-            return image.format() == QImage::Format_Indexed8 ? visibleIndex[indexes[x]] : qAlpha(colours[x]) != 0;
-        };
-        int first = 0;
-        while (first < image.width() && !visible(first))
-            ++first;
-        int last = image.width() - 1;
-        while (last >= first && !visible(last))
-            --last;
-        rows.emplace_back(first, last);
+        if (indexed)
+            rows.push_back(scan([&](int x) { return visibleIndex[indexes[x]]; }));
+        else
+            rows.push_back(scan([&](int x) { return qAlpha(colours[x]) != 0; }));
     }
     return rows;
 }
