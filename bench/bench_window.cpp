@@ -8,7 +8,8 @@
 //     programs), a full repaint of the built window with all three lists filled, resident memory
 //     after the build (VmRSS) and its peak (VmHWM);
 //   - the hub alone with 25, 1,000 and 10,000 installed modules: start to first paint, peak
-//     memory, and the cost of each module beyond 25;
+//     memory, and the cost of each module beyond 25, also without the file system's part of it
+//     (is the executable a file; the real path of its folder), timed on the same files;
 //   - the wakeups of the hub hidden in the tray (update checking on, with no server answering, and
 //     off) beside the bare window hidden, over one quiet minute.
 // Each window is built in a child process of its own (this program started again with "hub" or
@@ -742,13 +743,43 @@ void RunScreen(ChildRunner& runner, int dpi, int runs)
     PrintDifference("peak resident memory", series["hwm_kb"], 15);
 }
 
+// Microseconds per module of the file system's part of the lookup, measured on the machine's
+// files: whether the executable is a file, and the real path of its installation folder.
+std::pair<double, double> FileCheckMicroseconds(const QString& machineFolder)
+{
+    QStringList folders;
+    QStringList files;
+    const QDir programs(machineFolder + "/programs");
+    for (const QString& name : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir folder(programs.filePath(name));
+        folders << folder.path();
+        files << folder.filePath(folder.entryList(QDir::Files).value(0));
+    }
+    int found = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& file : files)
+        found += QFileInfo(file).isFile() ? 1 : 0;
+    const double fileMicroseconds = timer.nsecsElapsed() / 1e3 / files.size();
+    timer.restart();
+    for (const QString& folder : folders)
+        found += QFileInfo(folder).canonicalFilePath().isEmpty() ? 0 : 1;
+    const double folderMicroseconds = timer.nsecsElapsed() / 1e3 / folders.size();
+    if (found != files.size() + folders.size())
+        qFatal("The machine's programs are incomplete.");
+    return {fileMicroseconds, folderMicroseconds};
+}
+
 // The hub with growing numbers of installed modules at pixel ratio 1.
 void RunModules(ChildRunner& runner, int runs)
 {
     const std::vector<int> counts{25, 1000, 10000};
     std::vector<ChildSetup> setups;
+    std::pair<double, double> fileCheck;
     for (const int count : counts) {
-        const Machine machine = MakeMachine(runner.Folder(QStringLiteral("machine%1").arg(count)), count);
+        const QString folder = runner.Folder(QStringLiteral("machine%1").arg(count));
+        const Machine machine = MakeMachine(folder, count);
+        fileCheck = FileCheckMicroseconds(folder);
         ChildSetup setup({"hub"}, 96);
         setup.registry = machine.registry;
         setup.cachedCatalog = machine.catalog;
@@ -784,6 +815,18 @@ void RunModules(ChildRunner& runner, int runs)
         }
         std::printf("\n");
     }
+    const double perModule =
+        (Median(series.back()["start_to_first_paint_ms"]) - baseTime) * 1e3 / (counts.back() - counts.front());
+    const double perModuleKiB = (Median(series.back()["hwm_kb"]) - baseHwm) / (counts.back() - counts.front());
+    std::printf("%-44s %.1f us   the folder's real path: %.1f us\n", "file check per module at 10,000 (a file?)",
+                fileCheck.first, fileCheck.second);
+    std::printf("%-44s %.1f us   goal <= 10: %s\n", "per module beyond the file check", perModule - fileCheck.first,
+                perModule - fileCheck.first <= 10 ? "met" : "MISSED");
+    std::printf("%-44s %.1f us   goal <= 10: %s\n", "... and beyond the folder's real path too",
+                perModule - fileCheck.first - fileCheck.second,
+                perModule - fileCheck.first - fileCheck.second <= 10 ? "met" : "MISSED");
+    std::printf("%-44s %.2f KiB   goal <= 2 KB (1.95 KiB): %s\n", "peak memory per module beyond 25", perModuleKiB,
+                perModuleKiB <= 2000.0 / 1024 ? "met" : "MISSED");
     const double ratio = Median(series.back()["start_to_first_paint_ms"]) / baseTime;
     std::printf("%-44s %.2f   goal <= 3.0: %s\n", "10,000 modules against 25, start to first paint", ratio,
                 ratio <= 3 ? "met" : "MISSED");
