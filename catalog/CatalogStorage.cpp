@@ -21,10 +21,12 @@ QString CachePath()
     return folder.absoluteFilePath("info.json");
 }
 
-QByteArray ReadFile(const QString& path, QIODevice::OpenMode mode = QIODevice::Text)
+// The bytes as they are: JSON takes a carriage return for white space, and reading in text mode
+// would look at every byte of a catalog that may hold thousands of modules.
+QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
-    file.open(QIODevice::ReadOnly | mode);
+    file.open(QIODevice::ReadOnly);
     return file.readAll();
 }
 
@@ -118,7 +120,7 @@ bool StoreDownloadedCatalog(const QByteArray& bytes)
 {
     // Most downloads bring the catalog already stored: it is neither parsed nor written again.
     const QString path = CachePath();
-    if (QFile::exists(path) && ReadFile(path, QIODevice::NotOpen) == bytes)
+    if (QFile::exists(path) && ReadFile(path) == bytes)
         return ReadCachedCatalog(path).has_value();
     // The stored catalog names where its successor comes from; without a web link there, every
     // later refresh would end before it began.

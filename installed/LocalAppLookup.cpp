@@ -54,12 +54,16 @@ QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
         return QString();
     const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     // The usual case, a plain file name that is no link, is its own real name inside the real
-    // folder: one look at the file instead of resolving its whole path again.
-    const QFileInfo file(inside + exeName);
-    if (IsPlainName(exeName) && file.exists() && !file.isSymLink())
-        return file.absoluteFilePath();
+    // folder: one look at the file (asked first whether it is a link, which tells all the rest)
+    // instead of resolving its whole path again.
+    if (IsPlainName(exeName)) {
+        const QString path = inside + exeName;
+        const QFileInfo file(path);
+        if (!file.isSymLink())
+            return file.isFile() ? path : QString();
+    }
     const QString path = QFileInfo(QDir(directory).filePath(exeName)).canonicalFilePath();
-    return !path.isEmpty() && path.startsWith(inside) ? path : QString();
+    return path.startsWith(inside) && QFileInfo(path).isFile() ? path : QString();
 }
 
 bool HasLocalAppKeys(const QJsonObject& app)
@@ -78,8 +82,7 @@ std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const Famil
     // Both registry reads come before the file test, for installed and missing modules alike.
     const QString version = ReadInstalledVersion(app, *family);
     const QString path = ExecutablePath(app, *family);
-    // An empty path names no file; a directory named like the executable does not count.
-    if (!QFileInfo(path).isFile())
+    if (path.isEmpty())
         return std::nullopt;
 
     LocalAppModel record;

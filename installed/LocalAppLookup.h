@@ -17,8 +17,9 @@ QIcon FileIcon(const QString& path);
 QString VersionKeyPath(const QJsonObject& app, const FamilyData& family);
 QString ReadInstalledVersion(const QJsonObject& app, const FamilyData& family);
 // The real path of the executable inside the installation directory that the registry names;
-// empty when the registry names no absolute directory, when "exe_name" is absolute, names nothing
-// that exists, or leads out of that directory by ".." or a symbolic link.
+// empty when the registry names no absolute directory, when "exe_name" is absolute, names no
+// file (a directory named like the executable does not count), or leads out of that directory by
+// ".." or a symbolic link.
 QString ExecutablePath(const QJsonObject& app, const FamilyData& family);
 bool HasLocalAppKeys(const QJsonObject& app);
 // The installed module, when its family is known and its executable is an existing file.
