@@ -10,9 +10,24 @@ namespace {
 const QLatin1String kMachineHive("HKEY_LOCAL_MACHINE");
 
 // Registry names compare without regard to letter case; they are stored and looked up folded.
+// They are nearly always ASCII, whose folding is its lower case: that is done without Unicode's
+// tables, which cost many times more for each of the thousands of names of a large export.
 QString Fold(const QString& name)
 {
-    return name.toCaseFolded();
+    const ushort* const chars = name.utf16();
+    bool upper = false;
+    for (int i = 0; i < name.size(); ++i) {
+        if (chars[i] >= 0x80)
+            return name.toCaseFolded();
+        upper = upper || (chars[i] >= u'A' && chars[i] <= u'Z');
+    }
+    if (!upper)
+        return name;
+    QString folded(name.size(), Qt::Uninitialized);
+    ushort* const out = reinterpret_cast<ushort*>(folded.data());
+    for (int i = 0; i < name.size(); ++i)
+        out[i] = chars[i] >= u'A' && chars[i] <= u'Z' ? chars[i] + (u'a' - u'A') : chars[i];
+    return folded;
 }
 
 QString FromUtf16Le(const char* data, int size)
@@ -93,16 +108,21 @@ std::optional<QString> ParseKeyLine(const QString& line)
 std::optional<QString> ReadQuoted(const QString& line, int& pos)
 {
     QString text;
-    for (++pos; pos < line.size(); ++pos) {
+    // Runs without a quote or a backslash are taken whole.
+    int run = ++pos;
+    for (; pos < line.size(); ++pos) {
         const QChar c = line.at(pos);
+        if (c != QLatin1Char('"') && c != QLatin1Char('\\'))
+            continue;
+        text += line.midRef(run, pos - run);
         if (c == QLatin1Char('"')) {
             ++pos;
             return text;
         }
-        if (c == QLatin1Char('\\') && pos + 1 < line.size()
-            && (line.at(pos + 1) == QLatin1Char('\\') || line.at(pos + 1) == QLatin1Char('"')))
+        if (pos + 1 < line.size() && (line.at(pos + 1) == QLatin1Char('\\') || line.at(pos + 1) == QLatin1Char('"')))
             ++pos;
         text += line.at(pos);
+        run = pos + 1;
     }
     return std::nullopt;
 }
