@@ -33,18 +33,21 @@ public:
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override
     {
-        if (!filter)
-            return true;
-        const auto* appsModel = static_cast<const Model*>(sourceModel());
-        return filter->Accept(appsModel->Apps()[static_cast<size_t>(sourceRow)]);
+        return !filter || filter->Accept(App(sourceRow));
     }
 
-    // Ordinal comparison of UTF-16 code units, no locale collation.
+    // Ordinal comparison of UTF-16 code units, no locale collation. The names are read from the
+    // records, not through the model's data: a sort of thousands of rows compares them often.
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
     {
-        return sourceModel()->data(left, NameRole).toString() < sourceModel()->data(right, NameRole).toString();
+        return App(left.row()).appName < App(right.row()).appName;
     }
 
 private:
+    const T& App(int sourceRow) const
+    {
+        return static_cast<const Model*>(sourceModel())->Apps()[static_cast<size_t>(sourceRow)];
+    }
+
     const CategoryFilterBase<T>* filter = nullptr;
 };
