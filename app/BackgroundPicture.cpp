@@ -30,8 +30,6 @@ QImage ScaledImage(int targetHeight, qreal pixelRatio)
     return QImage(source).scaledToHeight(targetHeight, Qt::SmoothTransformation);
 }
 
-// For every row, the first and last column holding a pixel that is not fully transparent
-// (first > last for an empty row).
 std::vector<std::pair<int, int>> VisibleColumns(QImage image)
 {
     if (image.format() != QImage::Format_Indexed8)
@@ -66,13 +64,28 @@ std::vector<std::pair<int, int>> VisibleColumns(QImage image)
     return rows;
 }
 
+BackgroundPicture::Scaled Scale(int targetHeight, qreal pixelRatio)
+{
+    QImage image = ScaledImage(targetHeight, pixelRatio);
+    std::vector<std::pair<int, int>> rows = VisibleColumns(image);
+    return {std::move(image), std::move(rows)};
+}
+
 } // namespace
+
+void BackgroundPicture::Prepare(int targetHeight, qreal pixelRatio)
+{
+    prepared = std::async(std::launch::async, Scale, targetHeight, pixelRatio);
+    preparedHeight = targetHeight;
+    preparedRatio = pixelRatio;
+}
 
 const std::vector<BackgroundPicture::Piece>& BackgroundPicture::Pieces(int targetHeight, qreal pixelRatio)
 {
     if (targetHeight != scaledHeight || !qFuzzyCompare(pixelRatio, scaledRatio)) {
-        const QImage image = ScaledImage(targetHeight, pixelRatio);
-        const std::vector<std::pair<int, int>> rows = VisibleColumns(image);
+        const bool wasPrepared =
+            prepared.valid() && targetHeight == preparedHeight && qFuzzyCompare(pixelRatio, preparedRatio);
+        const auto [image, rows] = wasPrepared ? prepared.get() : Scale(targetHeight, pixelRatio);
         constexpr int BandHeight = 32;
         pieces.clear();
         for (int top = 0; top < image.height(); top += BandHeight) {

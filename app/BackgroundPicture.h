@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 
+#include <future>
+#include <utility>
 #include <vector>
 
 // The window's background picture, scaled once per target height and pixel ratio. For the usual
@@ -18,10 +21,24 @@ public:
         QPixmap pixmap;
     };
 
+    // Starts decoding the picture for this height and ratio on a thread of its own, so that the
+    // largest part of the work overlaps the window's construction; Pieces() takes it from there.
+    void Prepare(int targetHeight, qreal pixelRatio);
     // The visible pieces of the picture `targetHeight` device pixels high, drawn at `pixelRatio`.
     const std::vector<Piece>& Pieces(int targetHeight, qreal pixelRatio);
 
+    // The picture and, for every row, its first and last column holding a pixel that is not fully
+    // transparent (first > last for an empty row).
+    struct Scaled
+    {
+        QImage image;
+        std::vector<std::pair<int, int>> rows;
+    };
+
 private:
+    std::future<Scaled> prepared;
+    int preparedHeight = -1;
+    qreal preparedRatio = 0;
     std::vector<Piece> pieces;
     int scaledHeight = -1;
     qreal scaledRatio = 0;

@@ -29,11 +29,19 @@ const char* const FontStyleSheet =
 // How long the window waits for the catalog refresh before it is built from the catalog at hand.
 constexpr std::chrono::milliseconds CatalogRefreshGrace{4000};
 
+// The picture keeps the usual minimum height where a small screen lowers the minimum: only its
+// top, a plain band, is cut off, and the copies scaled ahead of time still serve.
+int PictureHeight(qreal ratio)
+{
+    return static_cast<int>(UsualMinimumWindowSize.height() * ratio);
+}
+
 } // namespace
 
 TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
+    background.Prepare(PictureHeight(devicePixelRatioF()), devicePixelRatioF());
     LoadSettings();
     FitMinimumSizeToScreen();
     if (checkUpdates)
@@ -161,9 +169,7 @@ void TeamMainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    // The picture keeps the usual minimum height where a small screen lowers the minimum: only its
-    // top, a plain band, is cut off, and the copies scaled ahead of time still serve.
-    const int pictureHeight = static_cast<int>(UsualMinimumWindowSize.height() * ratio);
+    const int pictureHeight = PictureHeight(ratio);
     const QPointF topLeft(0, height() - static_cast<int>(pictureHeight / ratio));
     const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(pictureHeight, ratio);
     int pictureRight = 0;
