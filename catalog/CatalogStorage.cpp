@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -28,6 +29,19 @@ QByteArray ReadFile(const QString& path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+// The file is mapped where it can be, rather than read: a catalog of thousands of modules is then
+// not copied into fresh memory first. The parser copies what it keeps.
+QJsonDocument ParseFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= std::numeric_limits<int>::max()) {
+        if (const uchar* bytes = file.map(0, file.size()))
+            return ParseJsonDocument(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<int>(file.size())));
+    }
+    return ParseJsonDocument(file.readAll());
 }
 
 // A catalog file's document as last parsed, with the size and time of the file it came from.
@@ -60,7 +74,7 @@ QJsonDocument ParseCatalogFile(const QString& path)
     if (parsed != ParsedFiles().end() && parsed->second.size == file.size()
         && parsed->second.modified == file.lastModified())
         return parsed->second.document;
-    const QJsonDocument document = ParseJsonDocument(ReadFile(path));
+    const QJsonDocument document = ParseFile(path);
     RememberParsed(path, document);
     return document;
 }
