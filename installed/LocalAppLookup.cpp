@@ -11,7 +11,9 @@ QIcon FileIcon(const QString& path)
 {
     // A provider is costly to make and holds the icons it has handed out, so one serves them all.
     static const QFileIconProvider provider;
-    return provider.icon(QFileInfo(path));
+    // Windows' provider would give a missing file a generic icon; a row shows none instead.
+    const QFileInfo file(path);
+    return file.isFile() ? provider.icon(file) : QIcon();
 }
 
 namespace {

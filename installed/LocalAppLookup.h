@@ -12,6 +12,7 @@
 
 // Resolves catalogued modules against the machine registry and the file system.
 
+// The icon of the file; none when no file is there.
 QIcon FileIcon(const QString& path);
 // The registry key, below HKEY_LOCAL_MACHINE, that holds the module's "Version" value.
 QString VersionKeyPath(const QJsonObject& app, const FamilyData& family);
