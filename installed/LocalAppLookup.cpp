@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QUrl>
+
+#include <optional>
 
 QIcon FileIcon(const QString& path)
 {
@@ -23,6 +27,38 @@ bool IsPlainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The real paths of the folders that hold installation folders, while a whole catalog array is
+// looked up: a suite's modules lie side by side, so their parent is resolved once, not per module.
+std::optional<QHash<QString, QString>> realParents;
+
+QString RealParent(const QString& parent)
+{
+    if (!realParents)
+        return QFileInfo(parent).canonicalFilePath();
+    const auto known = realParents->constFind(parent);
+    if (known != realParents->constEnd())
+        return *known;
+    return *realParents->insert(parent, QFileInfo(parent).canonicalFilePath());
+}
+
+// The real path of an existing absolute folder. One whose last element is a plain name and no
+// link is that name inside its parent's real path: one look at it instead of resolving every
+// element again.
+QString RealFolder(const QString& directory)
+{
+    const QFileInfo folder(directory);
+    const QString name = folder.fileName();
+    if (!IsPlainName(name) || folder.isSymLink())
+        return folder.canonicalFilePath();
+    const QString parent = RealParent(folder.path());
+    return folder.isDir() && !parent.isEmpty() ? WithSlash(parent) + name : QString();
 }
 
 } // namespace
@@ -51,21 +87,21 @@ QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
         return QString();
     // Compared and started by real paths, with every link and ".." resolved, so that a symbolic
     // link inside the directory cannot lead the start out of it after the check.
-    const QString folder = QFileInfo(directory).canonicalFilePath();
-    if (folder.isEmpty())
-        return QString();
-    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     // The usual case, a plain file name that is no link, is its own real name inside the real
     // folder: one look at the file (asked first whether it is a link, which tells all the rest)
     // instead of resolving its whole path again.
     if (IsPlainName(exeName)) {
-        const QString path = inside + exeName;
+        const QString folder = RealFolder(directory);
+        if (folder.isEmpty())
+            return QString();
+        const QString path = WithSlash(folder) + exeName;
         const QFileInfo file(path);
         if (!file.isSymLink())
             return file.isFile() ? path : QString();
     }
+    const QString folder = QFileInfo(directory).canonicalFilePath();
     const QString path = QFileInfo(QDir(directory).filePath(exeName)).canonicalFilePath();
-    return path.startsWith(inside) && QFileInfo(path).isFile() ? path : QString();
+    return !folder.isEmpty() && path.startsWith(WithSlash(folder)) && QFileInfo(path).isFile() ? path : QString();
 }
 
 bool HasLocalAppKeys(const QJsonObject& app)
@@ -99,8 +135,11 @@ std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const Famil
 
 std::vector<LocalAppModel> ParseLocalApps(const QJsonArray& apps, const FamilySet& families)
 {
-    // One look at the registry's sources for the whole array, however many values it reads.
+    // One look at the registry's sources for the whole array, however many values it reads, and
+    // at each folder that holds installation folders.
     const MachineRegistrySnapshot registry;
+    realParents.emplace();
+    const auto forgetParents = qScopeGuard([] { realParents.reset(); });
     std::vector<LocalAppModel> records;
     records.reserve(apps.size());
     for (const QJsonValue& value : apps) {

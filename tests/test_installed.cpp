@@ -105,6 +105,7 @@ void TestInstalled::initTestCase()
     QVERIFY(QFile::link(Path("outside.exe"), Path("install/frame/Out.exe")));
     QVERIFY(QFile::link(Path("elsewhere/deeper"), Path("install/frame/away")));
     QVERIFY(QFile::link(Path("install/frame"), Path("install/linked")));
+    QVERIFY(QFile::link(Path("install"), Path("install-link")));
     // A folder named like a Windows installation directory, which on Linux is a relative path.
     QVERIFY(MakeFile(Path("cwd/C:\\Program Files\\Parvel/Frame.exe")));
 
@@ -119,6 +120,8 @@ void TestInstalled::initTestCase()
                 .Value("Relative", "relative")
                 .Value("WindowsStyle", "C:\\Program Files\\Parvel")
                 .Value("Linked", Path("install/linked"))
+                .Value("UnderLinkedParent", Path("install-link/frame"))
+                .Value("DotDotInParent", Path("install/dir/../frame"))
                 .Value("Empty", "")
                 .Write(Path("registry/lookup.reg")));
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(Path("registry")));
@@ -162,6 +165,10 @@ void TestInstalled::findsTheExecutableInsideTheDirectory_data()
     QTest::newRow("link to a file inside") << App({{"exe_name", "Inner.exe"}}) << Path("install/frame/Frame.exe");
     QTest::newRow("directory value that is a link")
         << App({{"reg_exe_key", "Linked"}}) << Path("install/frame/Frame.exe");
+    QTest::newRow("directory under a linked parent")
+        << App({{"reg_exe_key", "UnderLinkedParent"}}) << Path("install/frame/Frame.exe");
+    QTest::newRow("directory with dot-dot above it")
+        << App({{"reg_exe_key", "DotDotInParent"}}) << Path("install/frame/Frame.exe");
 }
 
 void TestInstalled::findsTheExecutableInsideTheDirectory()
