@@ -9,7 +9,7 @@
 //     after the build (VmRSS) and its peak (VmHWM);
 //   - the hub alone with 25, 1,000 and 10,000 installed modules: start to first paint, peak
 //     memory, and the cost of each module beyond 25, also without the file system's part of it
-//     (is the executable a file; the real path of its folder), timed on the same files;
+//     (is the executable a file; is its folder a folder and no link), timed on the same files;
 //   - the wakeups of the hub hidden in the tray (update checking on, with no server answering, and
 //     off) beside the bare window hidden, over one quiet minute.
 // Each window is built in a child process of its own (this program started again with "hub" or
@@ -744,7 +744,8 @@ void RunScreen(ChildRunner& runner, int dpi, int runs)
 }
 
 // Microseconds per module of the file system's part of the lookup, measured on the machine's
-// files: whether the executable is a file, and the real path of its installation folder.
+// files: whether the executable is a file, and whether its installation folder is a folder and
+// no link (the lookup's one look at each folder).
 std::pair<double, double> FileCheckMicroseconds(const QString& machineFolder)
 {
     QStringList folders;
@@ -762,8 +763,10 @@ std::pair<double, double> FileCheckMicroseconds(const QString& machineFolder)
         found += QFileInfo(file).isFile() ? 1 : 0;
     const double fileMicroseconds = timer.nsecsElapsed() / 1e3 / files.size();
     timer.restart();
-    for (const QString& folder : folders)
-        found += QFileInfo(folder).canonicalFilePath().isEmpty() ? 0 : 1;
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        found += !info.isSymLink() && info.isDir() ? 1 : 0;
+    }
     const double folderMicroseconds = timer.nsecsElapsed() / 1e3 / folders.size();
     if (found != files.size() + folders.size())
         qFatal("The machine's programs are incomplete.");
@@ -818,11 +821,11 @@ void RunModules(ChildRunner& runner, int runs)
     const double perModule =
         (Median(series.back()["start_to_first_paint_ms"]) - baseTime) * 1e3 / (counts.back() - counts.front());
     const double perModuleKiB = (Median(series.back()["hwm_kb"]) - baseHwm) / (counts.back() - counts.front());
-    std::printf("%-44s %.1f us   the folder's real path: %.1f us\n", "file check per module at 10,000 (a file?)",
+    std::printf("%-44s %.1f us   a look at its folder: %.1f us\n", "file check per module at 10,000 (a file?)",
                 fileCheck.first, fileCheck.second);
     std::printf("%-44s %.1f us   goal <= 10: %s\n", "per module beyond the file check", perModule - fileCheck.first,
                 perModule - fileCheck.first <= 10 ? "met" : "MISSED");
-    std::printf("%-44s %.1f us   goal <= 10: %s\n", "... and beyond the folder's real path too",
+    std::printf("%-44s %.1f us   goal <= 10: %s\n", "... and beyond the look at its folder too",
                 perModule - fileCheck.first - fileCheck.second,
                 perModule - fileCheck.first - fileCheck.second <= 10 ? "met" : "MISSED");
     std::printf("%-44s %.2f KiB   goal <= 2 KB (1.95 KiB): %s\n", "peak memory per module beyond 25", perModuleKiB,
