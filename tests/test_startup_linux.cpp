@@ -385,6 +385,11 @@ QString TestStartupLinux::StartVirtualDisplay()
     const QString display = ":" + QString::fromLatin1(server->readLine()).trimmed();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", display);
+    // On X the hub asks the session bus about accessibility. Without a bus address, libdbus would
+    // fork a helper to start a bus for this display: the helper would outlive the test, and under
+    // AddressSanitizer a fork while another thread allocates can leave the child, and with it the
+    // hub, waiting forever. An address where nothing listens is refused at once.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root->filePath("no-bus"));
     // Under AddressSanitizer: libxkbcommon-x11 copies the X server's names, which carry no
     // terminating zero, with strndup and their exact length, a sound use that only the strict
     // string checks count as a fault.
