@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +360,12 @@ void TestRegistry::readsOnlyRegularFiles()
 
     std::atomic<bool> done{false};
     std::thread feeder([&done, path = QFile::encodeName(kind == "fifo" ? special : fifo)] {
+        // The hub opens the FIFO only to look at it, so the reader may be gone before this
+        // writes: the write must then fail with EPIPE rather than kill the test with SIGPIPE.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const QByteArray other = RegFixture()
                                      .Key(ModuleKey)
                                      .Value(QStringLiteral("Version"), QStringLiteral("9.9.9"))
