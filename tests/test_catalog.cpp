@@ -226,6 +226,9 @@ void TestCatalog::parseVersion_data()
     QTest::newRow("empty middle part") << "5..7" << noParts << AppVersion{0, 5, 0, 7} << true << "5.0.0007";
     QTest::newRow("five numbers") << "1.2.3.4.5" << noParts << AppVersion{1, 2, 3, 4} << true << "1.2.3.0004";
     QTest::newRow("long build") << "3.00.123456" << noParts << AppVersion{0, 3, 0, 123456} << true << "3.0.123456";
+    QTest::newRow("signs and blanks read as numbers") << "+3. 4.-1" << noParts << AppVersion{0, 3, 4, -1} << false << "";
+    QTest::newRow("too large or not decimal reads as 0") << "99999999999.1e3.7" << noParts << AppVersion{0, 0, 0, 7}
+                                                          << true << "0.0.0007";
 }
 // clang-format on
 
