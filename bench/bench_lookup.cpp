@@ -1,7 +1,6 @@
 // Times the installed-module lookup (ParseLocalApps) for catalogs of growing size, each against a
 // registry export file of the same size and real executables on disk, beside one parse of that
-// file and the lookup's two largest parts: the registry reads and the file icons (each from a
-// fresh icon provider, as the lookup makes them, and, for comparison, from one shared provider).
+// file, the lookup's registry reads, and the file icons that rows get when they are first drawn.
 // Prints one line per figure.
 
 #include "installed/LocalAppLookup.h"
@@ -12,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -144,7 +142,6 @@ struct Size
     std::unique_ptr<CallTimer> lookup;
     std::unique_ptr<CallTimer> registry;
     std::unique_ptr<CallTimer> icons;
-    std::unique_ptr<CallTimer> sharedProviderIcons;
     std::unique_ptr<CallTimer> parse;
 
     void Select() const { qputenv("PARVELBIM_REGISTRY", QFile::encodeName(regPath)); }
@@ -193,9 +190,11 @@ int main(int argc, char** argv)
         size.registry = std::make_unique<CallTimer>([apps, &families] {
             size_t found = 0;
             for (const QJsonValue& module : apps) {
-                const FamilyData& family = *families.find(module.toObject().value("family").toString());
-                found += ReadInstalledVersion(module.toObject(), family).size()
-                         + ExecutablePath(module.toObject(), family).size();
+                const QJsonObject app = module.toObject();
+                const FamilyData& family = *families.find(app.value("family").toString());
+                found += ReadInstalledVersion(app.value("reg_version_folder").toString(), family).size()
+                         + ExecutablePath(app.value("reg_exe_key").toString(), app.value("exe_name").toString(), family)
+                               .size();
             }
             return found;
         });
@@ -203,13 +202,6 @@ int main(int argc, char** argv)
             size_t made = 0;
             for (const QString& path : executables)
                 made += FileIcon(path).isNull() ? 0 : 1;
-            return made;
-        });
-        size.sharedProviderIcons = std::make_unique<CallTimer>([executables] {
-            const QFileIconProvider provider;
-            size_t made = 0;
-            for (const QString& path : executables)
-                made += provider.icon(QFileInfo(path)).isNull() ? 0 : 1;
             return made;
         });
         size.parse =
@@ -223,7 +215,6 @@ int main(int argc, char** argv)
             size.lookup->Round();
             size.registry->Round();
             size.icons->Round();
-            size.sharedProviderIcons->Round();
             size.parse->Round();
         }
     }
@@ -232,11 +223,8 @@ int main(int argc, char** argv)
         const double perModule = size.lookup->Best() / size.modules / 1000.0;
         std::printf("lookup modules=%d per_module_us=%.2f total_ms=%.2f\n", size.modules, perModule,
                     size.lookup->Best() / 1e6);
-        std::printf("  parts modules=%d registry_reads_per_module_us=%.2f file_icon_per_module_us=%.2f"
-                    " file_icon_shared_provider_per_module_us=%.2f\n",
-                    size.modules, size.registry->Best() / size.modules / 1000.0,
-                    size.icons->Best() / size.modules / 1000.0,
-                    size.sharedProviderIcons->Best() / size.modules / 1000.0);
+        std::printf("  parts modules=%d registry_reads_per_module_us=%.2f file_icon_per_module_us=%.2f\n", size.modules,
+                    size.registry->Best() / size.modules / 1000.0, size.icons->Best() / size.modules / 1000.0);
         std::printf("  reg_parse modules=%d file_kib=%.0f one_parse_ms=%.2f\n", size.modules,
                     size.regBytes.size() / 1024.0, size.parse->Best() / 1e6);
     }
