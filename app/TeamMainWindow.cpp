@@ -3,6 +3,7 @@
 #include "app/BringToFront.h"
 #include "app/MinimumWindowSize.h"
 #include "catalog/CatalogStorage.h"
+#include "installed/MachineRegistry.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
 #include "lists/StarDelegate.h"
@@ -102,6 +103,8 @@ void TeamMainWindow::BuildWindow()
     if (built)
         return;
     built = true;
+    // Gathered while the catalog is parsed, and shared by the lookups of both lists.
+    const MachineRegistrySnapshot registry;
     catalog.SetJson(ReadCatalog());
     CreateAppLists();
     ApplyStyleSheet();

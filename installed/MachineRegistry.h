@@ -8,7 +8,8 @@
 QString ReadMachineRegistryValue(const QString& keyPath, const QString& valueName);
 
 // While one lives, reads see the registry as it was when the outermost one began, so that a lookup
-// of many values finds its sources once rather than once per value. Scopes may nest.
+// of many values finds its sources once rather than once per value. Scopes may nest. The outermost
+// one may gather the sources on a thread of its own, so other work can go on before the first read.
 class MachineRegistrySnapshot
 {
 public:

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <future>
 #include <optional>
 
 #include <fcntl.h>
@@ -104,13 +105,15 @@ QVector<RegFile> ReadRegistryFiles()
     return files;
 }
 
-std::optional<QVector<RegFile>> snapshot;
+// The sources of the outermost snapshot, read on a thread of their own from its start. Nothing else
+// reads them meanwhile: every read waits for that thread's result.
+std::optional<std::shared_future<QVector<RegFile>>> snapshot;
 
 } // namespace
 
 QString ReadMachineRegistryValue(const QString& keyPath, const QString& valueName)
 {
-    const QVector<RegFile> files = snapshot ? *snapshot : ReadRegistryFiles();
+    const QVector<RegFile> files = snapshot ? snapshot->get() : ReadRegistryFiles();
     for (auto file = files.crbegin(); file != files.crend(); ++file) {
         if (const auto value = file->Find(keyPath, valueName))
             return *value;
@@ -122,7 +125,8 @@ MachineRegistrySnapshot::MachineRegistrySnapshot()
 {
     if (snapshot)
         return;
-    snapshot = ReadRegistryFiles();
+    // Started at once where a thread can be had, else read at the first value.
+    snapshot = std::async(std::launch::async | std::launch::deferred, ReadRegistryFiles).share();
     outermost = true;
 }
 
