@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 #include <QUrl>
 
+#include <initializer_list>
 #include <optional>
 
 QIcon FileIcon(const QString& path)
@@ -34,26 +36,61 @@ QString WithSlash(const QString& folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// The real paths of the folders that hold installation folders, while a whole catalog array is
-// looked up: a suite's modules lie side by side, so their parent is resolved once, not per module.
-std::optional<QHash<QString, QString>> realParents;
+// The catalog keys of an installed module, in the order the lookup reads them: all but the last
+// must be present.
+enum LocalAppKey
+{
+    AppId,
+    AppName,
+    Family,
+    Tooltip,
+    ExeKey,
+    ExeName,
+    VersionFolder,
+    LinkedApps
+};
+// The first four are read as the base fields of every module record.
+const std::initializer_list<QLatin1String> LocalAppKeys = {QLatin1String("app_id"),
+                                                           QLatin1String("app_name"),
+                                                           QLatin1String("family"),
+                                                           QLatin1String("tooltip"),
+                                                           QLatin1String("reg_exe_key"),
+                                                           QLatin1String("exe_name"),
+                                                           QLatin1String("reg_version_folder"),
+                                                           QLatin1String("linked_apps")};
+constexpr int RequiredLocalAppKeys = LinkedApps;
+
+// What is remembered while a whole catalog array is looked up: the real paths of the folders that
+// hold installation folders (a suite's modules lie side by side, so their parent is resolved once,
+// not per module) and the names of linked modules, which many modules repeat.
+struct ArrayMemo
+{
+    QHash<QString, QString> realParents;
+    QSet<QString> names;
+};
+std::optional<ArrayMemo> arrayMemo;
 
 QString RealParent(const QString& parent)
 {
-    if (!realParents)
+    if (!arrayMemo)
         return QFileInfo(parent).canonicalFilePath();
-    const auto known = realParents->constFind(parent);
-    if (known != realParents->constEnd())
-        return *known;
-    return *realParents->insert(parent, QFileInfo(parent).canonicalFilePath());
+    QHash<QString, QString>& known = arrayMemo->realParents;
+    const auto found = known.constFind(parent);
+    if (found != known.constEnd())
+        return *found;
+    return *known.insert(parent, QFileInfo(parent).canonicalFilePath());
+}
+
+QString SharedName(const QString& name)
+{
+    return arrayMemo ? *arrayMemo->names.insert(name) : name;
 }
 
 // The real path of an existing absolute folder. One whose last element is a plain name and no
 // link is that name inside its parent's real path: one look at it instead of resolving every
 // element again.
-QString RealFolder(const QString& directory)
+QString RealFolder(const QFileInfo& folder)
 {
-    const QFileInfo folder(directory);
     const QString name = folder.fileName();
     if (!IsPlainName(name) || folder.isSymLink())
         return folder.canonicalFilePath();
@@ -63,27 +100,25 @@ QString RealFolder(const QString& directory)
 
 } // namespace
 
-QString VersionKeyPath(const QJsonObject& app, const FamilyData& family)
+QString VersionKeyPath(const QString& versionFolder, const FamilyData& family)
 {
-    const QString folder = app.value(QLatin1String("reg_version_folder")).toString();
-    return folder.isEmpty() ? family.regVersionPath : family.regVersionPath + QLatin1Char('\\') + folder;
+    return versionFolder.isEmpty() ? family.regVersionPath : family.regVersionPath + QLatin1Char('\\') + versionFolder;
 }
 
-QString ReadInstalledVersion(const QJsonObject& app, const FamilyData& family)
+QString ReadInstalledVersion(const QString& versionFolder, const FamilyData& family)
 {
-    return ReadMachineRegistryValue(VersionKeyPath(app, family), QStringLiteral("Version"));
+    return ReadMachineRegistryValue(VersionKeyPath(versionFolder, family), QStringLiteral("Version"));
 }
 
-QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
+QString ExecutablePath(const QString& exeKey, const QString& exeName, const FamilyData& family)
 {
-    const QString directory =
-        ReadMachineRegistryValue(family.regExePath, app.value(QLatin1String("reg_exe_key")).toString());
-    const QString exeName = app.value(QLatin1String("exe_name")).toString();
+    const QString directory = ReadMachineRegistryValue(family.regExePath, exeKey);
     // The catalog comes from the network, the directory from an installer: only a file inside
     // that directory may start as a module, never one named by the catalog alone or one that
     // happens to lie in the working directory. A relative directory would be taken from the
     // working directory, so only an absolute one counts.
-    if (directory.isEmpty() || QDir::isRelativePath(directory) || QDir::isAbsolutePath(exeName))
+    const QFileInfo directoryInfo(directory);
+    if (directory.isEmpty() || directoryInfo.isRelative() || QDir::isAbsolutePath(exeName))
         return QString();
     // Compared and started by real paths, with every link and ".." resolved, so that a symbolic
     // link inside the directory cannot lead the start out of it after the check.
@@ -91,7 +126,7 @@ QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
     // folder: one look at the file (asked first whether it is a link, which tells all the rest)
     // instead of resolving its whole path again.
     if (IsPlainName(exeName)) {
-        const QString folder = RealFolder(directory);
+        const QString folder = RealFolder(directoryInfo);
         if (folder.isEmpty())
             return QString();
         const QString path = WithSlash(folder) + exeName;
@@ -99,36 +134,38 @@ QString ExecutablePath(const QJsonObject& app, const FamilyData& family)
         if (!file.isSymLink())
             return file.isFile() ? path : QString();
     }
-    const QString folder = QFileInfo(directory).canonicalFilePath();
+    const QString folder = directoryInfo.canonicalFilePath();
     const QString path = QFileInfo(QDir(directory).filePath(exeName)).canonicalFilePath();
     return !folder.isEmpty() && path.startsWith(WithSlash(folder)) && QFileInfo(path).isFile() ? path : QString();
 }
 
-bool HasLocalAppKeys(const QJsonObject& app)
-{
-    return HasBaseAppKeys(app) && HasKeys(app, {"reg_exe_key", "exe_name", "reg_version_folder"});
-}
-
 std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const FamilySet& families)
 {
-    if (!HasLocalAppKeys(app))
+    // Every key the lookup reads, found in one pass over the entry rather than a search per key.
+    const std::vector<QJsonValue> values = ValuesOf(app, LocalAppKeys);
+    if (!HasValues(values, RequiredLocalAppKeys))
         return std::nullopt;
-    const auto family = families.find(app.value(QLatin1String("family")).toString());
+    const auto text = [&values](LocalAppKey key) { return values[key].toString(); };
+    const auto family = families.find(text(Family));
     if (family == families.end())
         return std::nullopt;
     const MachineRegistrySnapshot registry;
     // Both registry reads come before the file test, for installed and missing modules alike.
-    const QString version = ReadInstalledVersion(app, *family);
-    const QString path = ExecutablePath(app, *family);
+    const QString version = ReadInstalledVersion(text(VersionFolder), *family);
+    const QString path = ExecutablePath(text(ExeKey), text(ExeName), *family);
     if (path.isEmpty())
         return std::nullopt;
 
     LocalAppModel record;
-    static_cast<BaseAppModel&>(record) = ReadBaseAppModel(app);
+    static_cast<BaseAppModel&>(record) = ReadBaseAppModel(values);
+    // The family's name is shared with the family's record, as linked modules' names are among the
+    // modules of one array, rather than held once per module.
+    record.family = family->family;
     record.exeUrl = QUrl::fromLocalFile(path);
-    const QJsonValue linked = app.value(QLatin1String("linked_apps"));
-    if (linked.isArray())
-        record.linkedApps = ParseStringSet(linked.toArray());
+    if (values[LinkedApps].isArray()) {
+        for (const QJsonValue& linked : values[LinkedApps].toArray())
+            record.linkedApps.insert(SharedName(linked.toString()));
+    }
     record.version = ParseVersion(version);
     return record;
 }
@@ -138,8 +175,8 @@ std::vector<LocalAppModel> ParseLocalApps(const QJsonArray& apps, const FamilySe
     // One look at the registry's sources for the whole array, however many values it reads, and
     // at each folder that holds installation folders.
     const MachineRegistrySnapshot registry;
-    realParents.emplace();
-    const auto forgetParents = qScopeGuard([] { realParents.reset(); });
+    arrayMemo.emplace();
+    const auto forget = qScopeGuard([] { arrayMemo.reset(); });
     std::vector<LocalAppModel> records;
     records.reserve(apps.size());
     for (const QJsonValue& value : apps) {

@@ -14,15 +14,15 @@
 
 // The icon of the file; none when no file is there.
 QIcon FileIcon(const QString& path);
-// The registry key, below HKEY_LOCAL_MACHINE, that holds the module's "Version" value.
-QString VersionKeyPath(const QJsonObject& app, const FamilyData& family);
-QString ReadInstalledVersion(const QJsonObject& app, const FamilyData& family);
-// The real path of the executable inside the installation directory that the registry names;
-// empty when the registry names no absolute directory, when "exe_name" is absolute, names no
-// file (a directory named like the executable does not count), or leads out of that directory by
-// ".." or a symbolic link.
-QString ExecutablePath(const QJsonObject& app, const FamilyData& family);
-bool HasLocalAppKeys(const QJsonObject& app);
+// The registry key, below HKEY_LOCAL_MACHINE, that holds the "Version" value of a module whose
+// catalog entry names `versionFolder` ("reg_version_folder").
+QString VersionKeyPath(const QString& versionFolder, const FamilyData& family);
+QString ReadInstalledVersion(const QString& versionFolder, const FamilyData& family);
+// The real path of the executable `exeName` ("exe_name") inside the installation directory that
+// the registry names under `exeKey` ("reg_exe_key"); empty when the registry names no absolute
+// directory, when `exeName` is absolute, names no file (a directory named like the executable does
+// not count), or leads out of that directory by ".." or a symbolic link.
+QString ExecutablePath(const QString& exeKey, const QString& exeName, const FamilyData& family);
 // The installed module, when its family is known and its executable is an existing file.
 std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const FamilySet& families);
 // The installed modules of a catalog array, in its order.

@@ -16,30 +16,39 @@ bool IsFamily(const BaseAppModel& app, const QString& family)
 
 } // namespace
 
-bool HasKeys(const QJsonObject& object, std::initializer_list<const char*> keys)
+std::vector<QJsonValue> ValuesOf(const QJsonObject& object, std::initializer_list<QLatin1String> keys)
 {
-    return std::all_of(keys.begin(), keys.end(),
-                       [&object](const char* key) { return object.contains(QLatin1String(key)); });
+    std::vector<QJsonValue> values(keys.size(), QJsonValue(QJsonValue::Undefined));
+    for (auto entry = object.begin(); entry != object.end(); ++entry) {
+        const auto wanted = std::find(keys.begin(), keys.end(), entry.key());
+        if (wanted != keys.end())
+            values[std::size_t(wanted - keys.begin())] = entry.value();
+    }
+    return values;
 }
 
-bool HasBaseAppKeys(const QJsonObject& app)
+bool HasValues(const std::vector<QJsonValue>& values, int count)
 {
-    return HasKeys(app, {"app_id", "app_name", "family", "tooltip"});
+    return std::none_of(values.begin(), values.begin() + count,
+                        [](const QJsonValue& value) { return value.isUndefined(); });
 }
 
-BaseAppModel ReadBaseAppModel(const QJsonObject& app)
+BaseAppModel ReadBaseAppModel(const std::vector<QJsonValue>& values)
 {
-    return {Text(app, "app_id"), Text(app, "app_name"), Text(app, "family"), Text(app, "tooltip")};
+    return {values[0].toString(), values[1].toString(), values[2].toString(), values[3].toString()};
 }
 
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app)
 {
-    if (!HasBaseAppKeys(app) || !HasKeys(app, {"available_version", "url"}))
+    const std::vector<QJsonValue> values =
+        ValuesOf(app, {QLatin1String("app_id"), QLatin1String("app_name"), QLatin1String("family"),
+                       QLatin1String("tooltip"), QLatin1String("available_version"), QLatin1String("url")});
+    if (!HasValues(values, int(values.size())))
         return std::nullopt;
     AvailableAppModel record;
-    static_cast<BaseAppModel&>(record) = ReadBaseAppModel(app);
-    record.url = QUrl(Text(app, "url"));
-    record.availableVersion = ParseVersion(Text(app, "available_version"));
+    static_cast<BaseAppModel&>(record) = ReadBaseAppModel(values);
+    record.url = QUrl(values[5].toString());
+    record.availableVersion = ParseVersion(values[4].toString());
     return record;
 }
 

@@ -79,11 +79,14 @@ struct UrlButtonData
     QUrl url;
 };
 
-// Whether the object has every one of the keys. Keys are looked up as Latin-1, so that no QString
-// is made for each key of each record of a long catalog.
-bool HasKeys(const QJsonObject& object, std::initializer_list<const char*> keys);
-bool HasBaseAppKeys(const QJsonObject& app);
-BaseAppModel ReadBaseAppModel(const QJsonObject& app);
+// The values of `keys` in the object, in that order; an absent key gives an undefined value. One
+// pass over the object's keys finds them all: a search per key costs several times more for each
+// entry of a long catalog.
+std::vector<QJsonValue> ValuesOf(const QJsonObject& object, std::initializer_list<QLatin1String> keys);
+// Whether none of the first `count` values is undefined.
+bool HasValues(const std::vector<QJsonValue>& values, int count);
+// The texts of values read with "app_id", "app_name", "family" and "tooltip" as their first keys.
+BaseAppModel ReadBaseAppModel(const std::vector<QJsonValue>& values);
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app);
 std::vector<AvailableAppModel> ParseAvailableApps(const QJsonArray& apps);
 FamilySet ParseFamilies(const QJsonArray& families);

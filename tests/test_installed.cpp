@@ -230,7 +230,7 @@ void TestInstalled::readsTheInstalledVersion()
     QFETCH(AppVersion, expected);
 
     const QJsonObject app = App({{"reg_version_folder", folder}});
-    QCOMPARE(VersionKeyPath(app, *families.begin()), keyPath);
+    QCOMPARE(VersionKeyPath(folder, *families.begin()), keyPath);
     const auto record = ResolveLocalApp(app, families);
     QVERIFY(record.has_value());
     QCOMPARE(record->version, expected);
