@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <future>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 
 QIcon FileIcon(const QString& path)
@@ -68,7 +70,10 @@ struct ArrayMemo
     QHash<QString, QString> realParents;
     QSet<QString> names;
 };
-std::optional<ArrayMemo> arrayMemo;
+thread_local std::optional<ArrayMemo> arrayMemo;
+
+// The length from which an array is looked up on two threads.
+constexpr int ParallelLookupSize = 256;
 
 QString RealParent(const QString& parent)
 {
@@ -170,20 +175,43 @@ std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const Famil
     return record;
 }
 
-std::vector<LocalAppModel> ParseLocalApps(const QJsonArray& apps, const FamilySet& families)
+namespace {
+
+// The installed modules among the array's elements [begin, end), in its order. Each thread that
+// looks up a part of an array keeps its own memory of it.
+std::vector<LocalAppModel> ResolveRange(const QJsonArray& apps, int begin, int end, const FamilySet& families)
 {
-    // One look at the registry's sources for the whole array, however many values it reads, and
-    // at each folder that holds installation folders.
-    const MachineRegistrySnapshot registry;
     arrayMemo.emplace();
     const auto forget = qScopeGuard([] { arrayMemo.reset(); });
     std::vector<LocalAppModel> records;
-    records.reserve(apps.size());
-    for (const QJsonValue& value : apps) {
+    records.reserve(std::size_t(end - begin));
+    for (int i = begin; i < end; ++i) {
+        const QJsonValue value = apps.at(i);
         if (!value.isObject())
             continue;
         if (auto record = ResolveLocalApp(value.toObject(), families))
             records.push_back(std::move(*record));
     }
+    return records;
+}
+
+} // namespace
+
+std::vector<LocalAppModel> ParseLocalApps(const QJsonArray& apps, const FamilySet& families)
+{
+    // One look at the registry's sources for the whole array, however many values it reads.
+    const MachineRegistrySnapshot registry;
+    // A long array is looked up in two halves at once, the second on a thread of its own: the
+    // lookup of each module is independent, and mostly waits on the file system or makes strings.
+    // A short one is not worth a thread.
+    if (apps.size() < ParallelLookupSize)
+        return ResolveRange(apps, 0, apps.size(), families);
+    const int half = apps.size() / 2;
+    auto secondHalf = std::async(std::launch::async | std::launch::deferred,
+                                 [&apps, &families, half] { return ResolveRange(apps, half, apps.size(), families); });
+    std::vector<LocalAppModel> records = ResolveRange(apps, 0, half, families);
+    std::vector<LocalAppModel> rest = secondHalf.get();
+    records.reserve(records.size() + rest.size());
+    std::move(rest.begin(), rest.end(), std::back_inserter(records));
     return records;
 }

@@ -78,6 +78,7 @@ private slots:
     void readsTheInstalledVersion();
     void linksAppsOnlyFromAnArray_data();
     void linksAppsOnlyFromAnArray();
+    void keepsTheOrderOfTheArray_data();
     void keepsTheOrderOfTheArray();
     void catalogResolvesTheModulesWhoseFilesExist();
 
@@ -257,18 +258,41 @@ void TestInstalled::linksAppsOnlyFromAnArray()
     QCOMPARE(QStringList(record->linkedApps.begin(), record->linkedApps.end()), expected);
 }
 
+void TestInstalled::keepsTheOrderOfTheArray_data()
+{
+    QTest::addColumn<int>("repeats");
+
+    QTest::newRow("short array") << 1;
+    // Long enough to be looked up in two halves at once, with an odd number of elements.
+    QTest::newRow("long array") << 61;
+}
+
 void TestInstalled::keepsTheOrderOfTheArray()
 {
-    const QJsonArray apps{
-        5,
-        App({{"app_id", "tool"}, {"exe_name", "sub/Tool.exe"}}),
-        App({{"app_id", "stranger"}, {"family", "Other"}}),
-        "frame",
-        App(),
-        App({{"app_id", "absent"}, {"exe_name", "Absent.exe"}}),
-        App({{"app_id", "tool"}, {"exe_name", "sub/Tool.exe"}}),
-    };
-    QCOMPARE(Ids(ParseLocalApps(apps, families)), (QStringList{"tool", "frame", "tool"}));
+    QFETCH(int, repeats);
+
+    QJsonArray apps;
+    QStringList expected;
+    for (int i = 0; i < repeats; ++i) {
+        const QString n = QString::number(i);
+        for (const QJsonValue& value : QJsonArray{
+                 5,
+                 App({{"app_id", "tool" + n}, {"exe_name", "sub/Tool.exe"}}),
+                 App({{"app_id", "stranger" + n}, {"family", "Other"}}),
+                 "frame",
+                 App({{"app_id", "frame" + n}}),
+                 App({{"app_id", "absent" + n}, {"exe_name", "Absent.exe"}}),
+                 App({{"app_id", "again" + n}, {"exe_name", "sub/Tool.exe"}}),
+             })
+            apps.append(value);
+        expected << "tool" + n << "frame" + n << "again" + n;
+    }
+    const std::vector<LocalAppModel> records = ParseLocalApps(apps, families);
+    QCOMPARE(Ids(records), expected);
+    for (const LocalAppModel& record : records) {
+        QCOMPARE(record.family, Family);
+        QCOMPARE(record.linkedApps, (std::set<QString>{"graph", "report"}));
+    }
     QVERIFY(ParseLocalApps(apps, {}).empty());
 }
 
