@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStringBuilder>
 #include <QUrl>
 
 #include <future>
@@ -36,6 +37,15 @@ bool IsPlainName(const QString& name)
 QString WithSlash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The path of `name` inside `folder`, made at its exact length: the record keeps it for as long as
+// the list shows the module.
+QString PathIn(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder % name;
+    return folder % QLatin1Char('/') % name;
 }
 
 // The catalog keys of an installed module, in the order the lookup reads them: all but the last
@@ -100,7 +110,7 @@ QString RealFolder(const QFileInfo& folder)
     if (!IsPlainName(name) || folder.isSymLink())
         return folder.canonicalFilePath();
     const QString parent = RealParent(folder.path());
-    return folder.isDir() && !parent.isEmpty() ? WithSlash(parent) + name : QString();
+    return folder.isDir() && !parent.isEmpty() ? PathIn(parent, name) : QString();
 }
 
 } // namespace
@@ -134,7 +144,7 @@ QString ExecutablePath(const QString& exeKey, const QString& exeName, const Fami
         const QString folder = RealFolder(directoryInfo);
         if (folder.isEmpty())
             return QString();
-        const QString path = WithSlash(folder) + exeName;
+        const QString path = PathIn(folder, exeName);
         const QFileInfo file(path);
         if (!file.isSymLink())
             return file.isFile() ? path : QString();
