@@ -18,7 +18,7 @@
 // the median over the runs. Construction times are taken twice: as processor time of the GUI
 // thread, which other work on a busy machine disturbs little, and as wall time. Prints one line
 // per figure. Children run on the offscreen platform unless QT_QPA_PLATFORM names another one.
-// Usage: bench_window [runs] [quiet seconds]
+// Usage: bench_window [runs] [quiet seconds] [parts: screens, modules, quiet; all by default]
 
 #include "app/HighDpiPolicy.h"
 #include "app/TeamMainWindow.h"
@@ -910,19 +910,24 @@ void RunQuietMinute(ChildRunner& runner, int seconds)
     }
 }
 
-// Usage: bench_window [runs] [quiet seconds] (defaults 7 and 60).
+// Usage: bench_window [runs] [quiet seconds] [parts] (defaults 7, 60 and all three parts).
 int RunParent()
 {
     const QStringList arguments = QCoreApplication::arguments();
     const int runs = arguments.size() > 1 ? arguments[1].toInt() : 7;
     const int quietSeconds = arguments.size() > 2 ? arguments[2].toInt() : 60;
+    const QStringList parts = arguments.size() > 3 ? arguments.mid(3) : QStringList{"screens", "modules", "quiet"};
     ChildRunner runner;
     std::printf("The hub's window beside a bare QMainWindow with tray icon, style sheet and lists, each process "
                 "started anew; the screen's dots per inch give the pixel ratio (the hub's own policy)\n");
-    for (const int dpi : {96, 100, 120, 144, 192})
-        RunScreen(runner, dpi, runs);
-    RunModules(runner, std::max(3, runs / 2));
-    RunQuietMinute(runner, quietSeconds);
+    if (parts.contains("screens")) {
+        for (const int dpi : {96, 100, 120, 144, 192})
+            RunScreen(runner, dpi, runs);
+    }
+    if (parts.contains("modules"))
+        RunModules(runner, std::max(3, runs / 2));
+    if (parts.contains("quiet"))
+        RunQuietMinute(runner, quietSeconds);
     return 0;
 }
 
