@@ -18,12 +18,10 @@ bool IsFamily(const BaseAppModel& app, const QString& family)
 
 std::vector<QJsonValue> ValuesOf(const QJsonObject& object, std::initializer_list<QLatin1String> keys)
 {
-    std::vector<QJsonValue> values(keys.size(), QJsonValue(QJsonValue::Undefined));
-    for (auto entry = object.begin(); entry != object.end(); ++entry) {
-        const auto wanted = std::find(keys.begin(), keys.end(), entry.key());
-        if (wanted != keys.end())
-            values[std::size_t(wanted - keys.begin())] = entry.value();
-    }
+    std::vector<QJsonValue> values;
+    values.reserve(keys.size());
+    for (const QLatin1String key : keys)
+        values.push_back(object.value(key));
     return values;
 }
 

@@ -79,9 +79,9 @@ struct UrlButtonData
     QUrl url;
 };
 
-// The values of `keys` in the object, in that order; an absent key gives an undefined value. One
-// pass over the object's keys finds them all: a search per key costs several times more for each
-// entry of a long catalog.
+// The values of `keys` in the object, in that order; an absent key gives an undefined value, so
+// each key of a long catalog's entries is searched for once, not once for presence and again for
+// its value.
 std::vector<QJsonValue> ValuesOf(const QJsonObject& object, std::initializer_list<QLatin1String> keys);
 // Whether none of the first `count` values is undefined.
 bool HasValues(const std::vector<QJsonValue>& values, int count);
