@@ -156,7 +156,7 @@ QString ExecutablePath(const QString& exeKey, const QString& exeName, const Fami
 
 std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const FamilySet& families)
 {
-    // Every key the lookup reads, found in one pass over the entry rather than a search per key.
+    // Every key the lookup reads, each looked up once.
     const std::vector<QJsonValue> values = ValuesOf(app, LocalAppKeys);
     if (!HasValues(values, RequiredLocalAppKeys))
         return std::nullopt;
