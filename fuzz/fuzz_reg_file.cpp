@@ -7,12 +7,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     const RegFile file = ParseRegFile(InputBytes(data, size));
-    // Every value that was read can be found again under its key and name.
+    // Every value that was read belongs to one key and can be found again under its key and name.
+    int spanned = 0;
     for (auto key = file.keys.cbegin(); key != file.keys.cend(); ++key) {
-        for (auto value = key->cbegin(); value != key->cend(); ++value) {
-            if (file.Find(key.key(), value.key()) != value.value())
+        if (key->first < 0 || key->count <= 0 || key->first + key->count > file.values.size())
+            std::abort();
+        spanned += key->count;
+        for (int index = key->first; index < key->first + key->count; ++index) {
+            const RegValue& value = file.values.at(index);
+            if (file.Find(key.key(), value.name) != value.text)
                 std::abort();
         }
     }
+    if (spanned != file.values.size())
+        std::abort();
     return 0;
 }

@@ -1,33 +1,78 @@
 #include "installed/RegFile.h"
 
+#include <QSet>
+#include <QStringView>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace {
 
 const QLatin1String kMachineHive("HKEY_LOCAL_MACHINE");
+const QLatin1String kDword("dword:");
+
+ushort LowerAscii(ushort c)
+{
+    return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+}
 
 // Registry names compare without regard to letter case; they are stored and looked up folded.
 // They are nearly always ASCII, whose folding is its lower case: that is done without Unicode's
 // tables, which cost many times more for each of the thousands of names of a large export.
+// `folded` is a buffer that the parser reuses from one name to the next.
+void FoldInto(QStringView name, QString& folded)
+{
+    folded.resize(int(name.size()));
+    ushort* const out = reinterpret_cast<ushort*>(folded.data());
+    for (int i = 0; i < folded.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c >= 0x80) {
+            folded = name.toString().toCaseFolded();
+            return;
+        }
+        out[i] = LowerAscii(c);
+    }
+}
+
+// The name itself, shared rather than copied, when folding would not change it.
 QString Fold(const QString& name)
 {
-    const ushort* const chars = name.utf16();
-    bool upper = false;
-    for (int i = 0; i < name.size(); ++i) {
-        if (chars[i] >= 0x80)
-            return name.toCaseFolded();
-        upper = upper || (chars[i] >= u'A' && chars[i] <= u'Z');
-    }
-    if (!upper)
+    if (std::all_of(name.cbegin(), name.cend(),
+                    [](QChar c) { return c.unicode() < 0x80 && LowerAscii(c.unicode()) == c; }))
         return name;
-    QString folded(name.size(), Qt::Uninitialized);
-    ushort* const out = reinterpret_cast<ushort*>(folded.data());
-    for (int i = 0; i < name.size(); ++i)
-        out[i] = chars[i] >= u'A' && chars[i] <= u'Z' ? chars[i] + (u'a' - u'A') : chars[i];
+    QString folded;
+    FoldInto(name, folded);
     return folded;
+}
+
+// Whether `text` starts with the ASCII `prefix` in any letter case. ASCII text is compared
+// without Unicode's tables; other text by them, as the Kelvin sign matches a "k" there.
+bool StartsWithAnyCase(QStringView text, QLatin1String prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (int i = 0; i < prefix.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c >= 0x80)
+            return text.startsWith(prefix, Qt::CaseInsensitive);
+        if (LowerAscii(c) != LowerAscii(ushort(prefix.at(i).unicode())))
+            return false;
+    }
+    return true;
+}
+
+// The order of the names of one key, for a binary search: any strict order serves, and length
+// first, then the bytes, costs less than the alphabetical one.
+bool NameLess(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) < 0;
 }
 
 QString FromUtf16Le(const char* data, int size)
@@ -50,85 +95,98 @@ QString DecodeText(const QByteArray& bytes)
     return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
+// The index of the first `c` in `text` at or after `from`; the text's size when there is none.
+int IndexOrEnd(QStringView text, char16_t c, int from)
+{
+    const qsizetype found = text.indexOf(QChar(c), from);
+    return found < 0 ? int(text.size()) : int(found);
+}
+
 // Calls `visit` with each logical line that is not blank: physical lines (ended by a line feed or
 // a NUL), trimmed, joined where one ends in a backslash; the continuation's leading blanks go, as
-// in the wrapped hex lines that regedit writes. One line at a time, and blank lines cost only
-// their scan, so a file of nothing but line ends is read quickly in no more memory than its text.
+// in the wrapped hex lines that regedit writes. A line that stands alone is passed as a view of
+// the text; only joined lines are copied, into one reused buffer. Line ends are found with Qt's
+// vectorised search, each kind looked for again only once passed; a run of line ends costs a
+// step each, so a file of nothing but line ends is read quickly in no more memory than its text.
 template <typename Visit>
-void ForEachLogicalLine(const QString& text, Visit visit)
+void ForEachLogicalLine(QStringView text, Visit visit)
 {
-    const ushort* const chars = text.utf16();
-    const int size = text.size();
-    QString line;
+    const int size = int(text.size());
+    int feed = -1; // the next line feed at or after `start`, else `size`; likewise the next NUL
+    int nul = -1;
+    QString joined;
     bool continued = false;
-    int start = 0;
-    for (int end = 0; end <= size; ++end) {
-        if (end < size && chars[end] != u'\n' && chars[end] != 0)
-            continue;
-        if (end == start && !continued) {
-            start = end + 1;
+    for (int start = 0; start <= size;) {
+        if (!continued && start < size && (text.at(start) == u'\n' || text.at(start) == u'\0')) {
+            ++start;
             continue;
         }
-        const QStringRef physical = text.midRef(start, end - start).trimmed();
+        if (feed < start)
+            feed = IndexOrEnd(text, u'\n', start);
+        if (nul < start)
+            nul = IndexOrEnd(text, u'\0', start);
+        const int end = std::min(feed, nul);
+        const QStringView physical = text.mid(start, end - start).trimmed();
         start = end + 1;
-        if (!continued && physical.isEmpty())
+        if (!continued) {
+            if (physical.isEmpty())
+                continue;
+            if (!physical.endsWith(u'\\')) {
+                visit(physical);
+                continue;
+            }
+            joined.resize(0);
+            joined.append(physical.data(), int(physical.size()) - 1);
+            continued = true;
             continue;
+        }
+        joined.append(physical.data(), int(physical.size()));
+        continued = joined.endsWith(u'\\');
         if (continued)
-            line += physical;
+            joined.chop(1);
         else
-            line = physical.toString();
-        continued = line.endsWith(QLatin1Char('\\'));
-        if (continued)
-            line.chop(1);
-        else
-            visit(line);
+            visit(QStringView(joined));
     }
     if (continued)
-        visit(line);
+        visit(QStringView(joined));
 }
 
-// The folded key path of a "[HKEY_LOCAL_MACHINE\...]" line; none for other hives, deletions
-// ("[-...]") and malformed key lines.
-std::optional<QString> ParseKeyLine(const QString& line)
+// The quoted text whose opening quote is at `pos`, and `pos` moved past its closing quote; none
+// when the text is not closed. "\\" and "\"" stand for a backslash and a quote; any other
+// backslash is taken literally. Text without either is a view of the line; other text is
+// unescaped into `buffer`, which is reused.
+std::optional<QStringView> ReadQuoted(QStringView line, int& pos, QString& buffer)
 {
-    if (!line.endsWith(QLatin1Char(']')))
-        return std::nullopt;
-    const QString path = line.mid(1, line.size() - 2);
-    if (!path.startsWith(kMachineHive, Qt::CaseInsensitive))
-        return std::nullopt;
-    if (path.size() == kMachineHive.size())
-        return QString();
-    if (path.at(kMachineHive.size()) != QLatin1Char('\\'))
-        return std::nullopt;
-    return Fold(path.mid(kMachineHive.size() + 1));
-}
-
-// Reads the quoted text whose opening quote is at `pos` and moves `pos` past its closing quote.
-// "\\" and "\"" stand for a backslash and a quote; any other backslash is taken literally.
-std::optional<QString> ReadQuoted(const QString& line, int& pos)
-{
-    QString text;
+    bool unescaped = false;
     // Runs without a quote or a backslash are taken whole.
     int run = ++pos;
     for (; pos < line.size(); ++pos) {
         const QChar c = line.at(pos);
-        if (c != QLatin1Char('"') && c != QLatin1Char('\\'))
+        if (c != u'"' && c != u'\\')
             continue;
-        text += line.midRef(run, pos - run);
-        if (c == QLatin1Char('"')) {
+        const QStringView part = line.mid(run, pos - run);
+        if (c == u'"' && !unescaped) {
             ++pos;
-            return text;
+            return part;
         }
-        if (pos + 1 < line.size() && (line.at(pos + 1) == QLatin1Char('\\') || line.at(pos + 1) == QLatin1Char('"')))
+        if (!unescaped)
+            buffer.resize(0);
+        unescaped = true;
+        buffer.append(part.data(), int(part.size()));
+        if (c == u'"') {
             ++pos;
-        text += line.at(pos);
+            return QStringView(buffer);
+        }
+        if (pos + 1 < line.size() && (line.at(pos + 1) == u'\\' || line.at(pos + 1) == u'"'))
+            ++pos;
+        buffer += line.at(pos);
         run = pos + 1;
     }
     return std::nullopt;
 }
 
 // Up to eight hex digits, read as QSettings reads a DWORD on Windows: a signed 32-bit number.
-std::optional<QString> ReadDword(const QString& digits)
+std::optional<QString> ReadDword(QStringView digits)
 {
     if (digits.isEmpty() || digits.size() > 8)
         return std::nullopt;
@@ -139,39 +197,144 @@ std::optional<QString> ReadDword(const QString& digits)
     return QString::number(static_cast<qint32>(digits.toUInt(nullptr, 16)));
 }
 
-// The name and the text of a `"name"="text"`, `@="text"` or `"name"=dword:...` line.
-std::optional<std::pair<QString, QString>> ParseValueLine(const QString& line)
+// Collects the values of an export's logical lines. The lines are only looked at: a string is
+// made for each key path once and for each value's text; a value name is made once for all the
+// keys that hold a value of that name.
+class RegFileParser
 {
-    int pos = 0;
-    QString name;
-    if (line.startsWith(QLatin1Char('@'))) {
-        pos = 1;
-    } else if (line.startsWith(QLatin1Char('"'))) {
-        const auto quoted = ReadQuoted(line, pos);
-        if (!quoted)
-            return std::nullopt;
-        name = *quoted;
-    } else {
-        return std::nullopt;
+public:
+    void OnLine(QStringView line)
+    {
+        if (line.startsWith(u'['))
+            OnKeyLine(line);
+        else if (key >= 0)
+            OnValueLine(line);
     }
-    const QString rest = line.mid(pos).trimmed();
-    if (!rest.startsWith(QLatin1Char('=')))
-        return std::nullopt;
-    const QString data = rest.mid(1).trimmed();
-    if (data.startsWith(QLatin1Char('"'))) {
-        int end = 0;
-        const auto text = ReadQuoted(data, end);
-        if (!text || end != data.size())
-            return std::nullopt;
-        return std::make_pair(name, *text);
+
+    // Groups the values by key (a key given more than once gathers the values of all its
+    // sections) and orders each key's by name; of the values of one name, the last read counts.
+    RegFile Finish()
+    {
+        // Where each key's values begin once grouped, by the key's number: a counting sort, which
+        // keeps the order in which the values were read.
+        std::vector<int> starts(size_t(keys.size()) + 1, 0);
+        for (const Entry& entry : entries)
+            ++starts[size_t(entry.key) + 1];
+        std::partial_sum(starts.cbegin(), starts.cend(), starts.begin());
+        std::vector<RegValue> grouped(entries.size());
+        std::vector<int> next(starts.cbegin(), starts.cend() - 1);
+        for (Entry& entry : entries)
+            grouped[size_t(next[size_t(entry.key)]++)] = std::move(entry.value);
+        entries = {};
+
+        RegFile file;
+        file.values.reserve(int(grouped.size()));
+        for (auto found = keys.begin(); found != keys.end();) {
+            const int number = found->first;
+            const auto first = grouped.begin() + starts[size_t(number)];
+            const auto last = grouped.begin() + starts[size_t(number) + 1];
+            if (first == last) {
+                found = keys.erase(found);
+                continue;
+            }
+            const auto nameLess = [](const RegValue& a, const RegValue& b) { return NameLess(a.name, b.name); };
+            if (!std::is_sorted(first, last, nameLess))
+                std::stable_sort(first, last, nameLess);
+            found->first = file.values.size();
+            for (auto value = first; value != last; ++value) {
+                if (value + 1 == last || value[1].name != value->name)
+                    file.values.append(std::move(*value));
+            }
+            found->count = file.values.size() - found->first;
+            ++found;
+        }
+        file.values.squeeze();
+        file.keys = std::move(keys);
+        return file;
     }
-    const QLatin1String dword("dword:");
-    if (data.startsWith(dword, Qt::CaseInsensitive)) {
-        if (const auto number = ReadDword(data.mid(dword.size())))
-            return std::make_pair(name, *number);
+
+private:
+    struct Entry
+    {
+        int key = 0; // the key's number, in the order the keys first appear
+        RegValue value;
+    };
+
+    // "[HKEY_LOCAL_MACHINE\...]" makes its key the current one; other hives, deletions ("[-...]")
+    // and malformed key lines leave none, and the values after them are dropped.
+    void OnKeyLine(QStringView line)
+    {
+        key = -1;
+        if (!line.endsWith(u']'))
+            return;
+        const QStringView path = line.mid(1, line.size() - 2);
+        if (!StartsWithAnyCase(path, kMachineHive))
+            return;
+        QStringView below = path.mid(kMachineHive.size());
+        if (!below.isEmpty()) {
+            if (below.front() != u'\\')
+                return;
+            below = below.mid(1);
+        }
+        FoldInto(below, folded);
+        const auto known = keys.constFind(folded);
+        if (known != keys.constEnd()) {
+            key = known->first;
+            return;
+        }
+        key = keys.size();
+        keys.insert(QString(folded.constData(), folded.size()), {key, 0});
     }
-    return std::nullopt;
-}
+
+    // A `"name"="text"`, `@="text"` or `"name"=dword:...` line; any other is dropped.
+    void OnValueLine(QStringView line)
+    {
+        int pos = 0;
+        std::optional<QStringView> name;
+        if (line.startsWith(u'@')) {
+            name.emplace();
+            pos = 1;
+        } else if (line.startsWith(u'"')) {
+            name = ReadQuoted(line, pos, nameBuffer);
+        }
+        if (!name)
+            return;
+        const QStringView rest = line.mid(pos).trimmed();
+        if (!rest.startsWith(u'='))
+            return;
+        const QStringView data = rest.mid(1).trimmed();
+        QString text;
+        if (data.startsWith(u'"')) {
+            int end = 0;
+            const auto quoted = ReadQuoted(data, end, textBuffer);
+            if (!quoted || end != data.size())
+                return;
+            text = quoted->toString();
+        } else if (StartsWithAnyCase(data, kDword)) {
+            const auto number = ReadDword(data.mid(kDword.size()));
+            if (!number)
+                return;
+            text = *number;
+        } else {
+            return;
+        }
+        FoldInto(*name, folded);
+        auto known = names.constFind(folded);
+        if (known == names.constEnd())
+            known = names.insert(QString(folded.constData(), folded.size()));
+        entries.push_back({key, {*known, std::move(text)}});
+    }
+
+    // While the file is read, a key's span holds only its number, in `first`.
+    QHash<QString, RegFile::Span> keys;
+    QSet<QString> names;
+    std::vector<Entry> entries;
+    int key = -1; // the number of the current key; -1 outside an HKEY_LOCAL_MACHINE key
+    // Buffers reused from line to line.
+    QString nameBuffer;
+    QString textBuffer;
+    QString folded;
+};
 
 } // namespace
 
@@ -180,23 +343,20 @@ std::optional<QString> RegFile::Find(const QString& keyPath, const QString& valu
     const auto key = keys.constFind(Fold(keyPath));
     if (key == keys.constEnd())
         return std::nullopt;
-    const auto value = key->constFind(Fold(valueName));
-    if (value == key->constEnd())
+    const QString name = Fold(valueName);
+    const auto first = values.cbegin() + key->first;
+    const auto last = first + key->count;
+    const auto value = std::lower_bound(
+        first, last, name, [](const RegValue& value, const QString& name) { return NameLess(value.name, name); });
+    if (value == last || value->name != name)
         return std::nullopt;
-    return *value;
+    return value->text;
 }
 
 RegFile ParseRegFile(const QByteArray& bytes)
 {
-    RegFile file;
-    std::optional<QString> key; // values outside an HKEY_LOCAL_MACHINE key are dropped
-    ForEachLogicalLine(DecodeText(bytes), [&](const QString& line) {
-        if (line.startsWith(QLatin1Char('['))) {
-            key = ParseKeyLine(line);
-        } else if (key) {
-            if (const auto value = ParseValueLine(line))
-                file.keys[*key].insert(Fold(value->first), value->second);
-        }
-    });
-    return file;
+    const QString text = DecodeText(bytes);
+    RegFileParser parser;
+    ForEachLogicalLine(text, [&parser](QStringView line) { parser.OnLine(line); });
+    return parser.Finish();
 }

@@ -3,17 +3,37 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 #include <optional>
+
+// One value of a registry key: its case-folded name (empty for the default value "@") and its text.
+struct RegValue
+{
+    QString name;
+    QString text;
+};
+Q_DECLARE_TYPEINFO(RegValue, Q_MOVABLE_TYPE);
 
 // The HKEY_LOCAL_MACHINE values of one registry export file (".reg").
 struct RegFile
 {
-    // Case-folded key path below the hive -> case-folded value name -> value text.
-    // The default value ("@") has the empty name.
-    QHash<QString, QHash<QString, QString>> keys;
+    // Where a key's values lie in `values`.
+    struct Span
+    {
+        int first = 0;
+        int count = 0;
+    };
+
+    // Case-folded key path below the hive -> its values; only keys that hold a value are here.
+    QHash<QString, Span> keys;
+    // The values of all keys in one array, each key's together and ordered by name, one per name:
+    // a table per key would cost more than the one or two values that a module's key holds. Names
+    // that repeat from key to key share one string.
+    QVector<RegValue> values;
 
     // The value, compared without regard to letter case as the registry does; none when absent.
+    // Folded ASCII names are looked up as they are, without a copy.
     std::optional<QString> Find(const QString& keyPath, const QString& valueName) const;
 };
 
@@ -26,4 +46,6 @@ inline constexpr qint64 MaxRegFileSize = qint64(64) << 20;
 // character ends a line. Reads string values (with the \\ and \"
 // escapes) and dword values (as decimal text); lines ending in a backslash continue on the
 // next one. Keys of other hives, deletions, other value types and malformed lines are skipped.
+// A key given more than once holds the values of all its sections; of a value given more than
+// once, the last counts.
 RegFile ParseRegFile(const QByteArray& bytes);

@@ -55,8 +55,12 @@ RegFixture RichExport()
         .Line(QStringLiteral("\"Twice\"=\"first\""))
         .Line(QStringLiteral("\"Twice\"=\"second\""))
         .Line(QStringLiteral("\"Deleted\"=-"))
+        .Value(QStringLiteral("Again"), QStringLiteral("first section"))
         .Key(QStringLiteral("SOFTWARE\\Parvel-Dalvex\\Parvel-III\\Paths"))
         .Value(QStringLiteral("Module"), QStringLiteral("/opt/parvel/module"))
+        .Key(ModuleKey.toUpper())
+        .Value(QStringLiteral("Again"), QStringLiteral("second section"))
+        .Value(QStringLiteral("SecondOnly"), QStringLiteral("second section"))
         .Line(QStringLiteral("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]"))
         .Value(QStringLiteral("AfterDeletion"), QStringLiteral("x"))
         .Line(QStringLiteral("[HKEY_CURRENT_USER\\SOFTWARE\\Parvel-Dalvex\\Parvel-III]"))
@@ -134,6 +138,9 @@ void TestRegistry::parsesValueForms_data()
         {"continued line", ModuleKey, QStringLiteral("Continued"), QStringLiteral("first second")},
         {"blanks around the sign", ModuleKey, QStringLiteral("Spaced"), QStringLiteral("around the sign")},
         {"the later of two lines", ModuleKey, QStringLiteral("Twice"), QStringLiteral("second")},
+        // A key given again adds to its values; a value given again in a later section wins.
+        {"key given again, new value", ModuleKey, QStringLiteral("SecondOnly"), QStringLiteral("second section")},
+        {"key given again, value given again", ModuleKey, QStringLiteral("Again"), QStringLiteral("second section")},
         {"key and name in another case", QStringLiteral("software\\PARVEL-DALVEX\\parvel-iii"), QStringLiteral("pLAIN"),
          QStringLiteral("3.00.3428")},
         {"subkey", paths, QStringLiteral("Module"), QStringLiteral("/opt/parvel/module")},
