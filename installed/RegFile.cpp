@@ -21,6 +21,32 @@ ushort LowerAscii(ushort c)
     return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
 }
 
+// Writes the ASCII lower case of `name` to `out`; false, leaving `out` unfinished, when the name is
+// not all ASCII. Four characters at a time, each in a 16-bit lane: adding 0x3F sets a lane's bit 7
+// from "A" (0x41) on and adding 0x25 from "[" (0x5B) on, so a capital gets bit 7 only from the
+// first sum, which shifted to bit 5 is the 0x20 it gains.
+bool LowerAsciiInto(QStringView name, ushort* out)
+{
+    const ushort* const chars = reinterpret_cast<const ushort*>(name.utf16());
+    const int size = int(name.size());
+    int i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 four;
+        std::memcpy(&four, chars + i, sizeof four);
+        if (four & 0xFF80FF80FF80FF80u)
+            return false;
+        const quint64 capitals = (four + 0x003F003F003F003Fu) & ~(four + 0x0025002500250025u) & 0x0080008000800080u;
+        four |= capitals >> 2;
+        std::memcpy(out + i, &four, sizeof four);
+    }
+    for (; i < size; ++i) {
+        if (chars[i] >= 0x80)
+            return false;
+        out[i] = LowerAscii(chars[i]);
+    }
+    return true;
+}
+
 // Registry names compare without regard to letter case; they are stored and looked up folded.
 // They are nearly always ASCII, whose folding is its lower case: that is done without Unicode's
 // tables, which cost many times more for each of the thousands of names of a large export.
@@ -28,15 +54,8 @@ ushort LowerAscii(ushort c)
 void FoldInto(QStringView name, QString& folded)
 {
     folded.resize(int(name.size()));
-    ushort* const out = reinterpret_cast<ushort*>(folded.data());
-    for (int i = 0; i < folded.size(); ++i) {
-        const ushort c = name.at(i).unicode();
-        if (c >= 0x80) {
-            folded = name.toString().toCaseFolded();
-            return;
-        }
-        out[i] = LowerAscii(c);
-    }
+    if (!LowerAsciiInto(name, reinterpret_cast<ushort*>(folded.data())))
+        folded = name.toString().toCaseFolded();
 }
 
 // The name itself, shared rather than copied, when folding would not change it.
@@ -45,7 +64,7 @@ QString Fold(const QString& name)
     if (std::all_of(name.cbegin(), name.cend(),
                     [](QChar c) { return c.unicode() < 0x80 && LowerAscii(c.unicode()) == c; }))
         return name;
-    QString folded;
+    QString folded(name.size(), Qt::Uninitialized);
     FoldInto(name, folded);
     return folded;
 }
