@@ -1,7 +1,7 @@
 // Times the installed-module lookup (ParseLocalApps) for catalogs of growing size, each against a
 // registry export file of the same size and real executables on disk, beside one parse of that
-// file, the lookup's registry reads, and the file icons that rows get when they are first drawn.
-// Prints one line per figure.
+// file (with the heap that its parsed form holds), the lookup's registry reads, and the file icons
+// that rows get when they are first drawn. Prints one line per figure.
 
 #include "installed/LocalAppLookup.h"
 #include "installed/MachineRegistry.h"
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -132,6 +133,14 @@ private:
     volatile size_t sink = 0;
 };
 
+// The heap that the parsed form of an export holds, as the registry reader caches it.
+size_t ParsedFormBytes(const QByteArray& bytes)
+{
+    const size_t before = mallinfo2().uordblks;
+    const RegFile parsed = ParseRegFile(bytes);
+    return mallinfo2().uordblks - before;
+}
+
 struct Size
 {
     int modules = 0;
@@ -143,6 +152,7 @@ struct Size
     std::unique_ptr<CallTimer> registry;
     std::unique_ptr<CallTimer> icons;
     std::unique_ptr<CallTimer> parse;
+    size_t parsedBytes = 0;
 
     void Select() const { qputenv("PARVELBIM_REGISTRY", QFile::encodeName(regPath)); }
 };
@@ -206,6 +216,7 @@ int main(int argc, char** argv)
         });
         size.parse =
             std::make_unique<CallTimer>([bytes = size.regBytes] { return size_t(ParseRegFile(bytes).keys.size()); });
+        size.parsedBytes = ParsedFormBytes(size.regBytes);
         sizes.push_back(std::move(size));
     }
 
@@ -225,8 +236,10 @@ int main(int argc, char** argv)
                     size.lookup->Best() / 1e6);
         std::printf("  parts modules=%d registry_reads_per_module_us=%.2f file_icon_per_module_us=%.2f\n", size.modules,
                     size.registry->Best() / size.modules / 1000.0, size.icons->Best() / size.modules / 1000.0);
-        std::printf("  reg_parse modules=%d file_kib=%.0f one_parse_ms=%.2f\n", size.modules,
-                    size.regBytes.size() / 1024.0, size.parse->Best() / 1e6);
+        std::printf(
+            "  reg_parse modules=%d file_kib=%.0f one_parse_ms=%.2f parsed_kib=%.0f parsed_bytes_per_module=%.0f\n",
+            size.modules, size.regBytes.size() / 1024.0, size.parse->Best() / 1e6, size.parsedBytes / 1024.0,
+            double(size.parsedBytes) / size.modules);
     }
     const double ratio = (sizes[2].lookup->Best() / sizes[2].modules) / (sizes[1].lookup->Best() / sizes[1].modules);
     std::printf("per_module_ratio 10000/1000=%.2f (goal <= 1.50)\n", ratio);

@@ -38,7 +38,8 @@ struct RegFile
 };
 
 // The largest export file that is read; a larger one counts as unreadable. Far above a real export
-// of the suite's keys (a few KB per module), and parsing it stays within a few hundred MB.
+// of the suite's keys (a few KB per module); parsing the worst file of that size, millions of
+// distinct value names, takes about 1.2 GB for a moment.
 inline constexpr qint64 MaxRegFileSize = qint64(64) << 20;
 
 // Parses the bytes of a registry export: "Windows Registry Editor Version 5.00" in UTF-16LE
