@@ -341,6 +341,12 @@ private:
         auto known = names.constFind(folded);
         if (known == names.constEnd())
             known = names.insert(QString(folded.constData(), folded.size()));
+        // A value given again at once replaces the one before it here, so a file that repeats one
+        // line holds one value, not one per line, until the end.
+        if (!entries.empty() && entries.back().key == key && entries.back().value.name == *known) {
+            entries.back().value.text = std::move(text);
+            return;
+        }
         entries.push_back({key, {*known, std::move(text)}});
     }
 
