@@ -187,14 +187,13 @@ std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const Famil
 
 namespace {
 
-// The installed modules among the array's elements [begin, end), in its order. Each thread that
-// looks up a part of an array keeps its own memory of it.
-std::vector<LocalAppModel> ResolveRange(const QJsonArray& apps, int begin, int end, const FamilySet& families)
+// Appends the installed modules among the array's elements [begin, end) to `records`, in the
+// array's order. Each thread that looks up a part of an array keeps its own memory of it.
+void ResolveRange(const QJsonArray& apps, int begin, int end, const FamilySet& families,
+                  std::vector<LocalAppModel>& records)
 {
     arrayMemo.emplace();
     const auto forget = qScopeGuard([] { arrayMemo.reset(); });
-    std::vector<LocalAppModel> records;
-    records.reserve(std::size_t(end - begin));
     for (int i = begin; i < end; ++i) {
         const QJsonValue value = apps.at(i);
         if (!value.isObject())
@@ -202,7 +201,6 @@ std::vector<LocalAppModel> ResolveRange(const QJsonArray& apps, int begin, int e
         if (auto record = ResolveLocalApp(value.toObject(), families))
             records.push_back(std::move(*record));
     }
-    return records;
 }
 
 } // namespace
@@ -211,17 +209,24 @@ std::vector<LocalAppModel> ParseLocalApps(const QJsonArray& apps, const FamilySe
 {
     // One look at the registry's sources for the whole array, however many values it reads.
     const MachineRegistrySnapshot registry;
+    std::vector<LocalAppModel> records;
+    records.reserve(std::size_t(apps.size()));
     // A long array is looked up in two halves at once, the second on a thread of its own: the
     // lookup of each module is independent, and mostly waits on the file system or makes strings.
     // A short one is not worth a thread.
-    if (apps.size() < ParallelLookupSize)
-        return ResolveRange(apps, 0, apps.size(), families);
+    if (apps.size() < ParallelLookupSize) {
+        ResolveRange(apps, 0, apps.size(), families, records);
+        return records;
+    }
     const int half = apps.size() / 2;
-    auto secondHalf = std::async(std::launch::async | std::launch::deferred,
-                                 [&apps, &families, half] { return ResolveRange(apps, half, apps.size(), families); });
-    std::vector<LocalAppModel> records = ResolveRange(apps, 0, half, families);
+    auto secondHalf = std::async(std::launch::async | std::launch::deferred, [&apps, &families, half] {
+        std::vector<LocalAppModel> rest;
+        rest.reserve(std::size_t(apps.size() - half));
+        ResolveRange(apps, half, apps.size(), families, rest);
+        return rest;
+    });
+    ResolveRange(apps, 0, half, families, records);
     std::vector<LocalAppModel> rest = secondHalf.get();
-    records.reserve(records.size() + rest.size());
     std::move(rest.begin(), rest.end(), std::back_inserter(records));
     return records;
 }
