@@ -14,6 +14,16 @@ bool IsFamily(const BaseAppModel& app, const QString& family)
     return app.family.compare(family, Qt::CaseInsensitive) == 0;
 }
 
+// The text at its exact size, as the record keeps it for as long as the list shows the module: a
+// parsed document holds text that is not ASCII as UTF-8, and its conversion reserves one character
+// per byte, twice what Cyrillic text needs.
+QString ExactText(const QJsonValue& value)
+{
+    QString text = value.toString();
+    text.squeeze();
+    return text;
+}
+
 } // namespace
 
 std::vector<QJsonValue> ValuesOf(const QJsonObject& object, std::initializer_list<QLatin1String> keys)
@@ -33,7 +43,7 @@ bool HasValues(const std::vector<QJsonValue>& values, int count)
 
 BaseAppModel ReadBaseAppModel(const std::vector<QJsonValue>& values)
 {
-    return {values[0].toString(), values[1].toString(), values[2].toString(), values[3].toString()};
+    return {ExactText(values[0]), ExactText(values[1]), ExactText(values[2]), ExactText(values[3])};
 }
 
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app)

@@ -349,6 +349,9 @@ void TestCatalog::availableAppFields()
     const std::optional<AvailableAppModel> record = ParseAvailableApp(ObjectOf(app));
     QVERIFY(record);
     QCOMPARE((QStringList{record->appId, record->appName, record->family, record->tooltip}), texts);
+    // Held at their exact size, Cyrillic ones too, for as long as a list shows the module.
+    for (const QString& text : {record->appId, record->appName, record->family, record->tooltip})
+        QCOMPARE(text.capacity(), text.size());
     QCOMPARE(record->url, url);
     QVERIFY(record->availableVersion == version);
     QCOMPARE(record->availableVersion.IsValid(), version.IsValid());
