@@ -103,10 +103,13 @@ void TeamMainWindow::BuildWindow()
     if (built)
         return;
     built = true;
-    // Gathered while the catalog is parsed, and shared by the lookups of both lists.
-    const MachineRegistrySnapshot registry;
-    catalog.SetJson(ReadCatalog());
-    CreateAppLists();
+    {
+        // Gathered while the catalog is parsed, shared by the lookups of both lists, and let go
+        // once they are done, before the window is laid out and drawn.
+        const MachineRegistrySnapshot registry;
+        catalog.SetJson(ReadCatalog());
+        CreateAppLists();
+    }
     ApplyStyleSheet();
     CreateLayout();
     CreateTrayIcon();

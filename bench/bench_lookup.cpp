@@ -1,7 +1,8 @@
 // Times the installed-module lookup (ParseLocalApps) for catalogs of growing size, each against a
 // registry export file of the same size and real executables on disk, beside one parse of that
 // file (with the heap that its parsed form holds), the lookup's registry reads, and the file icons
-// that rows get when they are first drawn. Prints one line per figure.
+// that rows get when they are first drawn. The lookup and the reads each parse the file once, as
+// the hub does per lookup. Prints one line per figure.
 
 #include "installed/LocalAppLookup.h"
 #include "installed/MachineRegistry.h"
@@ -133,7 +134,7 @@ private:
     volatile size_t sink = 0;
 };
 
-// The heap that the parsed form of an export holds, as the registry reader caches it.
+// The heap that the parsed form of an export holds while a lookup runs.
 size_t ParsedFormBytes(const QByteArray& bytes)
 {
     const size_t before = mallinfo2().uordblks;
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
         const QStringList executables = size.executables;
         size.lookup = std::make_unique<CallTimer>([apps, &families] { return ParseLocalApps(apps, families).size(); });
         size.registry = std::make_unique<CallTimer>([apps, &families] {
+            const MachineRegistrySnapshot registry;
             size_t found = 0;
             for (const QJsonValue& module : apps) {
                 const QJsonObject app = module.toObject();

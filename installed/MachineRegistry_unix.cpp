@@ -2,11 +2,9 @@
 
 #include "installed/RegFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVector>
@@ -15,6 +13,9 @@
 #include <optional>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,13 +49,6 @@ QStringList RegistryFiles()
     return files;
 }
 
-struct CachedRegFile
-{
-    qint64 size = 0;
-    QDateTime modified;
-    RegFile values;
-};
-
 // The bytes of a regular file of at most MaxRegFileSize bytes; none for anything else. Opened
 // without blocking and checked on the open descriptor, so a FIFO, a device or a link to one put
 // in the file's place is never read: it could block the hub or never end.
@@ -77,26 +71,14 @@ std::optional<QByteArray> ReadRegularFile(const QString& path)
     return bytes;
 }
 
-// A file is parsed once and reused while its size and modification time stay the same, so a
-// lookup over thousands of modules costs one parse. A file that cannot be read counts as empty
-// and is not remembered, so it is read again once it becomes readable.
+// A file that cannot be read counts as empty.
 RegFile ParsedRegFile(const QString& path)
 {
-    static QHash<QString, CachedRegFile> cache;
-    const QFileInfo info(path);
-    const auto cached = cache.constFind(path);
-    if (info.isFile() && cached != cache.constEnd() && cached->size == info.size()
-        && cached->modified == info.lastModified())
-        return cached->values;
     const std::optional<QByteArray> bytes = ReadRegularFile(path);
-    if (!bytes) {
-        cache.remove(path);
-        return RegFile();
-    }
-    return cache.insert(path, {info.size(), info.lastModified(), ParseRegFile(*bytes)})->values;
+    return bytes ? ParseRegFile(*bytes) : RegFile();
 }
 
-// The parsed files in override order; their values are shared with the cache, not copied.
+// The parsed files in override order.
 QVector<RegFile> ReadRegistryFiles()
 {
     QVector<RegFile> files;
@@ -132,6 +114,12 @@ MachineRegistrySnapshot::MachineRegistrySnapshot()
 
 MachineRegistrySnapshot::~MachineRegistrySnapshot()
 {
-    if (outermost)
-        snapshot.reset();
+    if (!outermost)
+        return;
+    snapshot.reset();
+#ifdef __GLIBC__
+    // The parsed files were made on a thread of their own, in memory that the allocator keeps for
+    // that thread; handed back now, the parse no longer adds to what the hub holds while it runs.
+    malloc_trim(0);
+#endif
 }

@@ -94,7 +94,7 @@ private slots:
     void readsTheFileNamedByTheEnvironment();
     void laterFilesOfAFolderOverrideEarlierOnes();
     void fallsBackToTheXdgConfigFolders();
-    void reparsesAFileOnlyWhenItChanges();
+    void readsTheFilesOncePerLookup();
     void unreadableOrMissingFilesReadAsEmpty();
     void readsOnlyRegularFiles_data();
     void readsOnlyRegularFiles();
@@ -276,39 +276,34 @@ void TestRegistry::fallsBackToTheXdgConfigFolders()
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QString());
 }
 
-void TestRegistry::reparsesAFileOnlyWhenItChanges()
+void TestRegistry::readsTheFilesOncePerLookup()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("machine.reg"));
     const auto writeVersion = [&path](const QString& version) {
         WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), version), path);
     };
-    const auto modified = [&path] { return QFileInfo(path).lastModified(); };
-    const auto setModified = [&path](const QDateTime& time) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
-    };
+    const auto version = [] { return ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")); };
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
 
     writeVersion(QStringLiteral("1.0.0"));
-    const QDateTime first = modified().addSecs(-100);
-    setModified(first);
-    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
-
-    // Same size, same time: the parsed copy is reused.
-    writeVersion(QStringLiteral("2.0.0"));
-    setModified(first);
-    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
-
-    // Same size, another time.
-    setModified(first.addSecs(10));
-    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("2.0.0"));
-
-    // Another size, same time.
-    writeVersion(QStringLiteral("3.0.0.1"));
-    setModified(first.addSecs(10));
-    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("3.0.0.1"));
+    const QDateTime modified = QFileInfo(path).lastModified();
+    {
+        // A lookup, nested ones included, sees the files as they were when it began.
+        const MachineRegistrySnapshot lookup;
+        QCOMPARE(version(), QStringLiteral("1.0.0"));
+        writeVersion(QStringLiteral("2.0.0"));
+        {
+            const MachineRegistrySnapshot nested;
+            QCOMPARE(version(), QStringLiteral("1.0.0"));
+        }
+        QCOMPARE(version(), QStringLiteral("1.0.0"));
+    }
+    // The next one reads them again: a change of the same size and time is seen too.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    QCOMPARE(version(), QStringLiteral("2.0.0"));
 }
 
 void TestRegistry::unreadableOrMissingFilesReadAsEmpty()
