@@ -71,19 +71,14 @@ std::optional<QByteArray> ReadRegularFile(const QString& path)
     return bytes;
 }
 
-// A file that cannot be read counts as empty.
-RegFile ParsedRegFile(const QString& path)
-{
-    const std::optional<QByteArray> bytes = ReadRegularFile(path);
-    return bytes ? ParseRegFile(*bytes) : RegFile();
-}
-
-// The parsed files in override order.
+// The parsed files in override order; a file that cannot be read counts as empty.
 QVector<RegFile> ReadRegistryFiles()
 {
     QVector<RegFile> files;
-    for (const QString& path : RegistryFiles())
-        files << ParsedRegFile(path);
+    for (const QString& path : RegistryFiles()) {
+        const std::optional<QByteArray> bytes = ReadRegularFile(path);
+        files << (bytes ? ParseRegFile(*bytes) : RegFile());
+    }
     return files;
 }
 
