@@ -743,32 +743,43 @@ void RunScreen(ChildRunner& runner, int dpi, int runs)
     PrintDifference("peak resident memory", series["hwm_kb"], 15);
 }
 
-// Microseconds per module of the file system's part of the lookup, measured on the machine's
-// files: whether the executable is a file, and whether its installation folder is a folder and
-// no link (the lookup's one look at each folder).
-std::pair<double, double> FileCheckMicroseconds(const QString& machineFolder)
+// The executables and installation folders of a machine's modules.
+struct MachineFiles
 {
-    QStringList folders;
     QStringList files;
+    QStringList folders;
+};
+
+MachineFiles ListMachineFiles(const QString& machineFolder)
+{
+    MachineFiles machine;
     const QDir programs(machineFolder + "/programs");
     for (const QString& name : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QDir folder(programs.filePath(name));
-        folders << folder.path();
-        files << folder.filePath(folder.entryList(QDir::Files).value(0));
+        machine.folders << folder.path();
+        machine.files << folder.filePath(folder.entryList(QDir::Files).value(0));
     }
+    return machine;
+}
+
+// Microseconds per module of the file system's part of the lookup, measured on the machine's
+// files: whether the executable is a file, and whether its installation folder is a folder and
+// no link (the lookup's one look at each folder).
+std::pair<double, double> FileCheckMicroseconds(const MachineFiles& machine)
+{
     int found = 0;
     QElapsedTimer timer;
     timer.start();
-    for (const QString& file : files)
+    for (const QString& file : machine.files)
         found += QFileInfo(file).isFile() ? 1 : 0;
-    const double fileMicroseconds = timer.nsecsElapsed() / 1e3 / files.size();
+    const double fileMicroseconds = timer.nsecsElapsed() / 1e3 / machine.files.size();
     timer.restart();
-    for (const QString& folder : folders) {
+    for (const QString& folder : machine.folders) {
         const QFileInfo info(folder);
         found += !info.isSymLink() && info.isDir() ? 1 : 0;
     }
-    const double folderMicroseconds = timer.nsecsElapsed() / 1e3 / folders.size();
-    if (found != files.size() + folders.size())
+    const double folderMicroseconds = timer.nsecsElapsed() / 1e3 / machine.folders.size();
+    if (found != machine.files.size() + machine.folders.size())
         qFatal("The machine's programs are incomplete.");
     return {fileMicroseconds, folderMicroseconds};
 }
@@ -778,11 +789,11 @@ void RunModules(ChildRunner& runner, int runs)
 {
     const std::vector<int> counts{25, 1000, 10000};
     std::vector<ChildSetup> setups;
-    std::pair<double, double> fileCheck;
+    MachineFiles largest;
     for (const int count : counts) {
         const QString folder = runner.Folder(QStringLiteral("machine%1").arg(count));
         const Machine machine = MakeMachine(folder, count);
-        fileCheck = FileCheckMicroseconds(folder);
+        largest = ListMachineFiles(folder);
         ChildSetup setup({"hub"}, 96);
         setup.registry = machine.registry;
         setup.cachedCatalog = machine.catalog;
@@ -790,6 +801,11 @@ void RunModules(ChildRunner& runner, int runs)
         runner.Run(setups.back());
     }
     std::vector<std::map<QString, std::vector<double>>> series(counts.size());
+    // The machine's speed drifts from minute to minute: the file check is timed in every round,
+    // beside the runs it is set against, and each round's runs give a ratio of their own.
+    std::vector<double> fileChecks;
+    std::vector<double> folderLooks;
+    std::vector<double> roundRatios;
     for (int run = 0; run < runs; ++run) {
         for (size_t i = 0; i < counts.size(); ++i) {
             const Figures hub = runner.Run(setups[i]);
@@ -797,6 +813,11 @@ void RunModules(ChildRunner& runner, int runs)
                 series[i][name].push_back(hub.at(name).value(0).toDouble());
             series[i]["installed"].push_back(hub.at("rows_first").value(0).toDouble());
         }
+        const auto [file, folder] = FileCheckMicroseconds(largest);
+        fileChecks.push_back(file);
+        folderLooks.push_back(folder);
+        roundRatios.push_back(series.back()["start_to_first_paint_ms"].back()
+                              / series.front()["start_to_first_paint_ms"].back());
     }
     std::printf("\nInstalled modules, all of the catalog's, at pixel ratio 1 (median of %d runs each, min..max)\n",
                 runs);
@@ -821,18 +842,22 @@ void RunModules(ChildRunner& runner, int runs)
     const double perModule =
         (Median(series.back()["start_to_first_paint_ms"]) - baseTime) * 1e3 / (counts.back() - counts.front());
     const double perModuleKiB = (Median(series.back()["hwm_kb"]) - baseHwm) / (counts.back() - counts.front());
-    std::printf("%-44s %.1f us   a look at its folder: %.1f us\n", "file check per module at 10,000 (a file?)",
-                fileCheck.first, fileCheck.second);
-    std::printf("%-44s %.1f us   goal <= 10: %s\n", "per module beyond the file check", perModule - fileCheck.first,
-                perModule - fileCheck.first <= 10 ? "met" : "MISSED");
+    const double fileCheck = Median(fileChecks);
+    const double folderLook = Median(folderLooks);
+    std::printf("%-44s %.1f us (%s)   a look at its folder: %.1f us (%s)\n",
+                "file check per module at 10,000 (a file?)", fileCheck, qPrintable(Spread(fileChecks, 1)), folderLook,
+                qPrintable(Spread(folderLooks, 1)));
+    std::printf("%-44s %.1f us   goal <= 10: %s\n", "per module beyond the file check", perModule - fileCheck,
+                perModule - fileCheck <= 10 ? "met" : "MISSED");
     std::printf("%-44s %.1f us   goal <= 10: %s\n", "... and beyond the look at its folder too",
-                perModule - fileCheck.first - fileCheck.second,
-                perModule - fileCheck.first - fileCheck.second <= 10 ? "met" : "MISSED");
+                perModule - fileCheck - folderLook, perModule - fileCheck - folderLook <= 10 ? "met" : "MISSED");
     std::printf("%-44s %.2f KiB   goal <= 2 KB (1.95 KiB): %s\n", "peak memory per module beyond 25", perModuleKiB,
                 perModuleKiB <= 2000.0 / 1024 ? "met" : "MISSED");
     const double ratio = Median(series.back()["start_to_first_paint_ms"]) / baseTime;
     std::printf("%-44s %.2f   goal <= 3.0: %s\n", "10,000 modules against 25, start to first paint", ratio,
                 ratio <= 3 ? "met" : "MISSED");
+    std::printf("%-44s %.2f (%s)\n", "... the same within each round", Median(roundRatios),
+                qPrintable(Spread(roundRatios, 2)));
 }
 
 // Context switches of each thread of a process so far, by thread id: each is one time the thread
