@@ -105,7 +105,7 @@ void TeamMainWindow::BuildWindow()
     built = true;
     {
         // Gathered while the catalog is parsed, shared by the lookups of both lists, and let go
-        // once they are done, before the window is laid out and drawn.
+        // once they are done, while the window is laid out and drawn.
         const MachineRegistrySnapshot registry;
         catalog.SetJson(ReadCatalog());
         CreateAppLists();

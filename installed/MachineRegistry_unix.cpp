@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <chrono>
 #include <future>
 #include <optional>
 
@@ -85,6 +86,8 @@ QVector<RegFile> ReadRegistryFiles()
 // The sources of the outermost snapshot, read on a thread of their own from its start. Nothing else
 // reads them meanwhile: every read waits for that thread's result.
 std::optional<std::shared_future<QVector<RegFile>>> snapshot;
+// The sources of the last snapshot as they are let go of.
+std::future<void> release;
 
 } // namespace
 
@@ -111,10 +114,17 @@ MachineRegistrySnapshot::~MachineRegistrySnapshot()
 {
     if (!outermost)
         return;
-    snapshot.reset();
+    // Let go of on a thread of their own, while the caller goes on: for a large export that takes
+    // milliseconds, in the middle of building the window. A release still running is waited for.
+    release = std::async(std::launch::async | std::launch::deferred, [sources = std::move(*snapshot)]() mutable {
+        sources = {};
 #ifdef __GLIBC__
-    // The parsed files were made on a thread of their own, in memory that the allocator keeps for
-    // that thread; handed back now, the parse no longer adds to what the hub holds while it runs.
-    malloc_trim(0);
+        // The parsed files were made on a thread of their own, in memory that the allocator keeps
+        // for that thread; handed back now, the parse no longer adds to what the hub holds.
+        malloc_trim(0);
 #endif
+    });
+    snapshot.reset();
+    if (release.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        release.get();
 }
