@@ -789,17 +789,16 @@ void RunModules(ChildRunner& runner, int runs)
 {
     const std::vector<int> counts{25, 1000, 10000};
     std::vector<ChildSetup> setups;
-    MachineFiles largest;
+    const auto folder = [&runner](int count) { return runner.Folder(QStringLiteral("machine%1").arg(count)); };
     for (const int count : counts) {
-        const QString folder = runner.Folder(QStringLiteral("machine%1").arg(count));
-        const Machine machine = MakeMachine(folder, count);
-        largest = ListMachineFiles(folder);
+        const Machine machine = MakeMachine(folder(count), count);
         ChildSetup setup({"hub"}, 96);
         setup.registry = machine.registry;
         setup.cachedCatalog = machine.catalog;
         setups.push_back(setup);
         runner.Run(setups.back());
     }
+    const MachineFiles largest = ListMachineFiles(folder(counts.back()));
     std::vector<std::map<QString, std::vector<double>>> series(counts.size());
     // The machine's speed drifts from minute to minute: the file check is timed in every round,
     // beside the runs it is set against, and each round's runs give a ratio of their own.
