@@ -115,7 +115,11 @@ MachineRegistrySnapshot::~MachineRegistrySnapshot()
     if (!outermost)
         return;
     // Let go of on a thread of their own, while the caller goes on: for a large export that takes
-    // milliseconds, in the middle of building the window. A release still running is waited for.
+    // milliseconds, in the middle of building the window. One release at a time: the allocator's
+    // first trim in a process is not safe beside another (under a sanitizer, that is the first
+    // use of its own heap).
+    if (release.valid())
+        release.wait();
     release = std::async(std::launch::async | std::launch::deferred, [sources = std::move(*snapshot)]() mutable {
         sources = {};
 #ifdef __GLIBC__
