@@ -58,17 +58,6 @@ void FoldInto(QStringView name, QString& folded)
         folded = name.toString().toCaseFolded();
 }
 
-// The name itself, shared rather than copied, when folding would not change it.
-QString Fold(const QString& name)
-{
-    if (std::all_of(name.cbegin(), name.cend(),
-                    [](QChar c) { return c.unicode() < 0x80 && LowerAscii(c.unicode()) == c; }))
-        return name;
-    QString folded(name.size(), Qt::Uninitialized);
-    FoldInto(name, folded);
-    return folded;
-}
-
 // Whether `text` starts with the ASCII `prefix` in any letter case. ASCII text is compared
 // without Unicode's tables; other text by them, as the Kelvin sign matches a "k" there.
 bool StartsWithAnyCase(QStringView text, QLatin1String prefix)
@@ -365,10 +354,15 @@ private:
 
 std::optional<QString> RegFile::Find(const QString& keyPath, const QString& valueName) const
 {
-    const auto key = keys.constFind(Fold(keyPath));
+    // Folded into buffers of the calling thread, which the next lookup reuses: a lookup of many
+    // modules, on several threads at once, asks for thousands of values of mixed-case names.
+    thread_local QString foldedKey;
+    thread_local QString name;
+    FoldInto(keyPath, foldedKey);
+    const auto key = keys.constFind(foldedKey);
     if (key == keys.constEnd())
         return std::nullopt;
-    const QString name = Fold(valueName);
+    FoldInto(valueName, name);
     const auto first = values.cbegin() + key->first;
     const auto last = first + key->count;
     const auto value = std::lower_bound(

@@ -33,7 +33,6 @@ struct RegFile
     QVector<RegValue> values;
 
     // The value, compared without regard to letter case as the registry does; none when absent.
-    // Folded ASCII names are looked up as they are, without a copy.
     std::optional<QString> Find(const QString& keyPath, const QString& valueName) const;
 };
 
