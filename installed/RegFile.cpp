@@ -90,19 +90,6 @@ QString FromUtf16Le(const char* data, int size)
     return text;
 }
 
-QString DecodeText(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xFF\xFE"))
-        return FromUtf16Le(bytes.constData() + 2, bytes.size() - 2);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    // Every export begins with an ASCII header, which in UTF-16LE is a letter and a zero byte.
-    if (bytes.size() >= 2 && bytes.at(0) != '\0' && bytes.at(1) == '\0')
-        return FromUtf16Le(bytes.constData(), bytes.size());
-    // Given its size, so that a NUL byte does not end the text.
-    return QString::fromUtf8(bytes.constData(), bytes.size());
-}
-
 // The index of the first `c` in `text` at or after `from`; the text's size when there is none.
 int IndexOrEnd(QStringView text, char16_t c, int from)
 {
@@ -110,54 +97,147 @@ int IndexOrEnd(QStringView text, char16_t c, int from)
     return found < 0 ? int(text.size()) : int(found);
 }
 
-// Calls `visit` with each logical line that is not blank: physical lines (ended by a line feed or
-// a NUL), trimmed, joined where one ends in a backslash; the continuation's leading blanks go, as
-// in the wrapped hex lines that regedit writes. A line that stands alone is passed as a view of
-// the text; only joined lines are copied, into one reused buffer. Line ends are found with Qt's
-// vectorised search, each kind looked for again only once passed; a run of line ends costs a
-// step each, so a file of nothing but line ends is read quickly in no more memory than its text.
-template <typename Visit>
-void ForEachLogicalLine(QStringView text, Visit visit)
+// The text of an export's bytes, decoded a piece at a time. Every piece but the last ends with a
+// line end (a line feed or a NUL), so no line is cut and the pieces read exactly as the whole text
+// would.
+class TextPieces
 {
-    const int size = int(text.size());
-    int feed = -1; // the next line feed at or after `start`, else `size`; likewise the next NUL
-    int nul = -1;
-    QString joined;
-    bool continued = false;
-    for (int start = 0; start <= size;) {
-        if (!continued && start < size && (text.at(start) == u'\n' || text.at(start) == u'\0')) {
-            ++start;
-            continue;
+public:
+    TextPieces(const QByteArray& bytes, int pieceBytes)
+        : data(bytes.constData())
+        , size(bytes.size())
+        , pieceBytes(std::max(pieceBytes, 1))
+    {
+        if (bytes.startsWith("\xFF\xFE")) {
+            utf16 = true;
+            begin = 2;
+        } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+            begin = 3;
+        } else {
+            // Every export begins with an ASCII header, which in UTF-16LE is a letter and a zero byte.
+            utf16 = size >= 2 && data[0] != '\0' && data[1] == '\0';
         }
-        if (feed < start)
-            feed = IndexOrEnd(text, u'\n', start);
-        if (nul < start)
-            nul = IndexOrEnd(text, u'\0', start);
-        const int end = std::min(feed, nul);
-        const QStringView physical = text.mid(start, end - start).trimmed();
-        start = end + 1;
-        if (!continued) {
-            if (physical.isEmpty())
-                continue;
-            if (!physical.endsWith(u'\\')) {
-                visit(physical);
+        // A UTF-16 piece holds whole characters.
+        if (utf16)
+            this->pieceBytes += this->pieceBytes % 2;
+        first = begin;
+    }
+
+    // Calls `visit` with each piece and whether it is the last.
+    template <typename Visit>
+    void ForEach(Visit visit)
+    {
+        for (bool last = false; !last;) {
+            const int end = PieceEnd();
+            last = end == size;
+            if (utf16) {
+                visit(QStringView(FromUtf16Le(data + begin, end - begin)), last);
+            } else if (begin == first) {
+                visit(QStringView(QString::fromUtf8(data + begin, end - begin)), last);
+            } else {
+                // Decoded from the line end before it, so that the decoder, which drops a
+                // byte-order mark only at the start of what it is given, treats the piece as it
+                // would inside the whole text.
+                visit(QStringView(QString::fromUtf8(data + begin - 1, end - begin + 1)).mid(1), last);
+            }
+            begin = end;
+        }
+    }
+
+private:
+    // Just past the first line end at or after `begin + pieceBytes`; the end of the bytes when
+    // there is none.
+    int PieceEnd() const
+    {
+        const int from = pieceBytes < size - begin ? begin + pieceBytes : size;
+        if (from >= size)
+            return size;
+        if (utf16) {
+            // Pieces begin an even number of bytes into the text, so `from` is a character's start.
+            for (int i = from; i + 1 < size; i += 2) {
+                if (data[i + 1] == '\0' && (data[i] == '\n' || data[i] == '\0'))
+                    return i + 2;
+            }
+            return size;
+        }
+        const auto* feed = static_cast<const char*>(std::memchr(data + from, '\n', size_t(size - from)));
+        const int feedAt = feed ? int(feed - data) : size;
+        const auto* nul = static_cast<const char*>(std::memchr(data + from, '\0', size_t(feedAt - from)));
+        const int lineEnd = nul ? int(nul - data) : feedAt;
+        return std::min(lineEnd + 1, size);
+    }
+
+    const char* data;
+    int size;
+    int pieceBytes;
+    bool utf16 = false;
+    int first = 0; // where the text begins, after any byte-order mark
+    int begin = 0; // where the next piece begins
+};
+
+// Calls `visit` with each logical line that is not blank, of a text given a piece at a time:
+// physical lines (ended by a line feed or a NUL), trimmed, joined where one ends in a backslash;
+// the continuation's leading blanks go, as in the wrapped hex lines that regedit writes. A line
+// that stands alone is passed as a view of its piece; only joined lines are copied, into one
+// reused buffer, which carries a joined line over from one piece to the next. Line ends are found
+// with Qt's vectorised search, each kind looked for again only once passed; a run of line ends
+// costs a step each, so a file of nothing but line ends is read quickly.
+template <typename Visit>
+class LogicalLines
+{
+public:
+    explicit LogicalLines(Visit visit)
+        : visit(std::move(visit))
+    {
+    }
+
+    // `text` ends with a line end unless it is the last piece.
+    void Feed(QStringView text, bool last)
+    {
+        const int size = int(text.size());
+        int feed = -1; // the next line feed at or after `start`, else `size`; likewise the next NUL
+        int nul = -1;
+        // The text's end ends a last physical line, which may be empty; a piece's end ends none.
+        for (int start = 0; last ? start <= size : start < size;) {
+            if (!continued && start < size && (text.at(start) == u'\n' || text.at(start) == u'\0')) {
+                ++start;
                 continue;
             }
-            joined.resize(0);
-            joined.append(physical.data(), int(physical.size()) - 1);
-            continued = true;
-            continue;
+            if (feed < start)
+                feed = IndexOrEnd(text, u'\n', start);
+            if (nul < start)
+                nul = IndexOrEnd(text, u'\0', start);
+            const int end = std::min(feed, nul);
+            const QStringView physical = text.mid(start, end - start).trimmed();
+            start = end + 1;
+            if (!continued) {
+                if (physical.isEmpty())
+                    continue;
+                if (!physical.endsWith(u'\\')) {
+                    visit(physical);
+                    continue;
+                }
+                joined.resize(0);
+                joined.append(physical.data(), int(physical.size()) - 1);
+                continued = true;
+                continue;
+            }
+            joined.append(physical.data(), int(physical.size()));
+            continued = joined.endsWith(u'\\');
+            if (continued)
+                joined.chop(1);
+            else
+                visit(QStringView(joined));
         }
-        joined.append(physical.data(), int(physical.size()));
-        continued = joined.endsWith(u'\\');
-        if (continued)
-            joined.chop(1);
-        else
+        if (last && continued)
             visit(QStringView(joined));
     }
-    if (continued)
-        visit(QStringView(joined));
-}
+
+private:
+    Visit visit;
+    QString joined;
+    bool continued = false;
+};
 
 // The quoted text whose opening quote is at `pos`, and `pos` moved past its closing quote; none
 // when the text is not closed. "\\" and "\"" stand for a backslash and a quote; any other
@@ -372,10 +452,10 @@ std::optional<QString> RegFile::Find(const QString& keyPath, const QString& valu
     return value->text;
 }
 
-RegFile ParseRegFile(const QByteArray& bytes)
+RegFile ParseRegFile(const QByteArray& bytes, int pieceBytes)
 {
-    const QString text = DecodeText(bytes);
     RegFileParser parser;
-    ForEachLogicalLine(text, [&parser](QStringView line) { parser.OnLine(line); });
+    LogicalLines lines([&parser](QStringView line) { parser.OnLine(line); });
+    TextPieces(bytes, pieceBytes).ForEach([&lines](QStringView piece, bool last) { lines.Feed(piece, last); });
     return parser.Finish();
 }

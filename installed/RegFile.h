@@ -47,5 +47,7 @@ inline constexpr qint64 MaxRegFileSize = qint64(64) << 20;
 // escapes) and dword values (as decimal text); lines ending in a backslash continue on the
 // next one. Keys of other hives, deletions, other value types and malformed lines are skipped.
 // A key given more than once holds the values of all its sections; of a value given more than
-// once, the last counts.
-RegFile ParseRegFile(const QByteArray& bytes);
+// once, the last counts. The text is decoded about `pieceBytes` bytes at a time, never cutting a
+// line, so that a large export is not held whole in UTF-16 beside its bytes: a piece of the
+// default size stays within memory that the allocator reuses rather than maps afresh.
+RegFile ParseRegFile(const QByteArray& bytes, int pieceBytes = 16 * 1024);

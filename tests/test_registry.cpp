@@ -90,6 +90,8 @@ private slots:
     void parsesValueForms();
     void skipsWhatItCannotRead_data();
     void skipsWhatItCannotRead();
+    void readsLargeExportsWhole_data();
+    void readsLargeExportsWhole();
 
     void readsTheFileNamedByTheEnvironment();
     void laterFilesOfAFolderOverrideEarlierOnes();
@@ -202,6 +204,41 @@ void TestRegistry::skipsWhatItCannotRead()
     }
     QVERIFY(ParseRegFile(QByteArray()).keys.isEmpty());
     QVERIFY(ParseRegFile(QByteArray("\xFF\xFE\x00", 3)).keys.isEmpty());
+}
+
+void TestRegistry::readsLargeExportsWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // Thousands of keys, each with a value continued on a second line and text that is not
+    // ASCII: a large export is decoded a part at a time, and wherever the parts meet, in a
+    // continued value or between a character's bytes, nothing may be lost.
+    RegFixture reg;
+    for (int i = 0; i < 3000; ++i) {
+        reg.Key(ModuleKey + QStringLiteral("\\Module%1").arg(i))
+            .Line(QStringLiteral("\"Path\"=\"Модуль %1 \\").arg(i))
+            .Line(QStringLiteral("    часть %1\"").arg(i))
+            .Value(QStringLiteral("Version"), QStringLiteral("3.00.%1").arg(i));
+    }
+    const QByteArray utf8 = reg.Bytes(RegEncoding::Utf8);
+    QTest::newRow("utf16") << reg.Bytes(RegEncoding::Utf16);
+    QTest::newRow("utf16 without bom") << reg.Bytes(RegEncoding::Utf16).mid(2);
+    QTest::newRow("utf8") << utf8;
+    QTest::newRow("utf8 bom") << "\xEF\xBB\xBF" + utf8;
+    QTest::newRow("utf8, lines ended by NUL") << QByteArray(utf8).replace("\r\n", QByteArray(1, '\0'));
+}
+
+void TestRegistry::readsLargeExportsWhole()
+{
+    QFETCH(QByteArray, bytes);
+
+    const RegFile file = ParseRegFile(bytes);
+    QCOMPARE(file.keys.size(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        const QString key = ModuleKey + QStringLiteral("\\Module%1").arg(i);
+        QCOMPARE(file.Find(key, QStringLiteral("Path")), std::optional(QStringLiteral("Модуль %1 часть %1").arg(i)));
+        QCOMPARE(file.Find(key, QStringLiteral("Version")), std::optional(QStringLiteral("3.00.%1").arg(i)));
+    }
 }
 
 void TestRegistry::readsTheFileNamedByTheEnvironment()
