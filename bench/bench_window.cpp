@@ -805,6 +805,7 @@ void RunModules(ChildRunner& runner, int runs)
     std::vector<double> fileChecks;
     std::vector<double> folderLooks;
     std::vector<double> roundRatios;
+    std::vector<double> roundBeyondChecks;
     for (int run = 0; run < runs; ++run) {
         for (size_t i = 0; i < counts.size(); ++i) {
             const Figures hub = runner.Run(setups[i]);
@@ -815,8 +816,10 @@ void RunModules(ChildRunner& runner, int runs)
         const auto [file, folder] = FileCheckMicroseconds(largest);
         fileChecks.push_back(file);
         folderLooks.push_back(folder);
-        roundRatios.push_back(series.back()["start_to_first_paint_ms"].back()
-                              / series.front()["start_to_first_paint_ms"].back());
+        const double largestTime = series.back()["start_to_first_paint_ms"].back();
+        const double smallestTime = series.front()["start_to_first_paint_ms"].back();
+        roundRatios.push_back(largestTime / smallestTime);
+        roundBeyondChecks.push_back((largestTime - smallestTime) * 1e3 / (counts.back() - counts.front()) - file);
     }
     std::printf("\nInstalled modules, all of the catalog's, at pixel ratio 1 (median of %d runs each, min..max)\n",
                 runs);
@@ -848,6 +851,8 @@ void RunModules(ChildRunner& runner, int runs)
                 qPrintable(Spread(folderLooks, 1)));
     std::printf("%-44s %.1f us   goal <= 10: %s\n", "per module beyond the file check", perModule - fileCheck,
                 perModule - fileCheck <= 10 ? "met" : "MISSED");
+    std::printf("%-44s %.1f us (%s)\n", "... the same within each round", Median(roundBeyondChecks),
+                qPrintable(Spread(roundBeyondChecks, 1)));
     std::printf("%-44s %.1f us   goal <= 10: %s\n", "... and beyond the look at its folder too",
                 perModule - fileCheck - folderLook, perModule - fileCheck - folderLook <= 10 ? "met" : "MISSED");
     std::printf("%-44s %.2f KiB   goal <= 2 KB (1.95 KiB): %s\n", "peak memory per module beyond 25", perModuleKiB,
