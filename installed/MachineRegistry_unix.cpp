@@ -65,8 +65,12 @@ std::optional<QByteArray> ReadRegularFile(const QString& path)
         ::close(descriptor);
         return std::nullopt;
     }
-    // A file that grew since it was measured is still read no further than the limit.
-    QByteArray bytes = file.read(MaxRegFileSize + 1);
+    // Read to the size measured and a byte more, rather than asking for the largest size at once,
+    // which takes that much memory for the moment; a file that grew since it was measured is read
+    // on, but no further than the limit.
+    QByteArray bytes = file.read(status.st_size + 1);
+    if (bytes.size() > status.st_size)
+        bytes += file.read(MaxRegFileSize + 1 - bytes.size());
     if (bytes.size() > MaxRegFileSize)
         return std::nullopt;
     return bytes;
