@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -64,18 +65,35 @@ std::vector<std::pair<int, int>> VisibleColumns(QImage image)
     return rows;
 }
 
-BackgroundPicture::Scaled Scale(int targetHeight, qreal pixelRatio)
+// The visible pieces of the scaled picture, in bands of rows, each as wide as its rows' visible
+// pixels and in the format that pixmaps are drawn from.
+std::vector<BackgroundPicture::Band> ScaledBands(int targetHeight, qreal pixelRatio)
 {
-    QImage image = ScaledImage(targetHeight, pixelRatio);
-    std::vector<std::pair<int, int>> rows = VisibleColumns(image);
-    return {std::move(image), std::move(rows)};
+    const QImage image = ScaledImage(targetHeight, pixelRatio);
+    const std::vector<std::pair<int, int>> rows = VisibleColumns(image);
+    constexpr int BandHeight = 32;
+    std::vector<BackgroundPicture::Band> bands;
+    for (int top = 0; top < image.height(); top += BandHeight) {
+        const int bottom = std::min(top + BandHeight, image.height());
+        int first = image.width();
+        int last = -1;
+        for (int y = top; y < bottom; ++y) {
+            first = std::min(first, rows[static_cast<size_t>(y)].first);
+            last = std::max(last, rows[static_cast<size_t>(y)].second);
+        }
+        if (first > last)
+            continue;
+        bands.push_back({QPoint(first, top), image.copy(first, top, last - first + 1, bottom - top)
+                                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied)});
+    }
+    return bands;
 }
 
 } // namespace
 
 void BackgroundPicture::Prepare(int targetHeight, qreal pixelRatio)
 {
-    prepared = std::async(std::launch::async, Scale, targetHeight, pixelRatio);
+    prepared = std::async(std::launch::async, ScaledBands, targetHeight, pixelRatio);
     preparedHeight = targetHeight;
     preparedRatio = pixelRatio;
 }
@@ -85,23 +103,14 @@ const std::vector<BackgroundPicture::Piece>& BackgroundPicture::Pieces(int targe
     if (targetHeight != scaledHeight || !qFuzzyCompare(pixelRatio, scaledRatio)) {
         const bool wasPrepared =
             prepared.valid() && targetHeight == preparedHeight && qFuzzyCompare(pixelRatio, preparedRatio);
-        const auto [image, rows] = wasPrepared ? prepared.get() : Scale(targetHeight, pixelRatio);
-        constexpr int BandHeight = 32;
+        std::vector<Band> bands = wasPrepared ? prepared.get() : ScaledBands(targetHeight, pixelRatio);
         pieces.clear();
-        for (int top = 0; top < image.height(); top += BandHeight) {
-            const int bottom = std::min(top + BandHeight, image.height());
-            int first = image.width();
-            int last = -1;
-            for (int y = top; y < bottom; ++y) {
-                first = std::min(first, rows[static_cast<size_t>(y)].first);
-                last = std::max(last, rows[static_cast<size_t>(y)].second);
-            }
-            if (first > last)
-                continue;
-            QPixmap pixmap = QPixmap::fromImage(image.copy(first, top, last - first + 1, bottom - top));
+        for (Band& band : bands) {
+            // The pixmap takes the band's pixels as they are, without a copy.
+            QPixmap pixmap = QPixmap::fromImage(std::move(band.image));
             // Drawn at the screen's ratio, the picture is exactly the window's minimum height.
             pixmap.setDevicePixelRatio(pixelRatio);
-            pieces.push_back({QPoint(first, top), std::move(pixmap)});
+            pieces.push_back({band.offset, std::move(pixmap)});
         }
         scaledHeight = targetHeight;
         scaledRatio = pixelRatio;

@@ -5,7 +5,6 @@
 #include <QPoint>
 
 #include <future>
-#include <utility>
 #include <vector>
 
 // The window's background picture, scaled once per target height and pixel ratio. For the usual
@@ -21,22 +20,22 @@ public:
         QPixmap pixmap;
     };
 
-    // Starts decoding the picture for this height and ratio on a thread of its own, so that the
-    // largest part of the work overlaps the window's construction; Pieces() takes it from there.
+    // A piece's pixels, before they become a pixmap.
+    struct Band
+    {
+        QPoint offset;
+        QImage image;
+    };
+
+    // Starts decoding the picture for this height and ratio and cutting it into pieces on a thread
+    // of its own, so that all but making the pixmaps overlaps the window's construction; Pieces()
+    // takes it from there.
     void Prepare(int targetHeight, qreal pixelRatio);
     // The visible pieces of the picture `targetHeight` device pixels high, drawn at `pixelRatio`.
     const std::vector<Piece>& Pieces(int targetHeight, qreal pixelRatio);
 
-    // The picture and, for every row, its first and last column holding a pixel that is not fully
-    // transparent (first > last for an empty row).
-    struct Scaled
-    {
-        QImage image;
-        std::vector<std::pair<int, int>> rows;
-    };
-
 private:
-    std::future<Scaled> prepared;
+    std::future<std::vector<Band>> prepared;
     int preparedHeight = -1;
     qreal preparedRatio = 0;
     std::vector<Piece> pieces;
