@@ -1,6 +1,8 @@
 #include "app/BackgroundPicture.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
@@ -107,13 +109,37 @@ const std::vector<BackgroundPicture::Piece>& BackgroundPicture::Pieces(int targe
         pieces.clear();
         for (Band& band : bands) {
             // The pixmap takes the band's pixels as they are, without a copy.
-            QPixmap pixmap = QPixmap::fromImage(std::move(band.image));
-            // Drawn at the screen's ratio, the picture is exactly the window's minimum height.
-            pixmap.setDevicePixelRatio(pixelRatio);
-            pieces.push_back({band.offset, std::move(pixmap)});
+            pieces.push_back({band.offset, QPixmap::fromImage(std::move(band.image))});
         }
         scaledHeight = targetHeight;
         scaledRatio = pixelRatio;
     }
     return pieces;
+}
+
+void BackgroundPicture::Draw(QPainter& painter, QSize size, int targetHeight, qreal pixelRatio)
+{
+    const std::vector<Piece>& all = Pieces(targetHeight, pixelRatio);
+    int pictureRight = 0;
+    for (const Piece& piece : all)
+        pictureRight = std::max(pictureRight, piece.offset.x() + piece.pixmap.width());
+    // In device pixels, each of the picture's onto one of the screen's: through the screen's scale,
+    // Qt would draw the pieces with its scaling routine at any ratio but 1 and 2, several times
+    // slower, though their pixels land one to one.
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / pixelRatio, 1 / pixelRatio));
+    // Device sizes are rounded from device-independent ones; the band may as well reach too far.
+    const int right = qCeil(size.width() * pixelRatio);
+    const QPoint topLeft(0, qRound(size.height() * pixelRatio) - targetHeight);
+    for (const Piece& piece : all) {
+        const QPoint place = topLeft + piece.offset;
+        painter.drawPixmap(place, piece.pixmap);
+        // The bottom band goes on to the right edge however wide the area is: the last column of
+        // the pieces that reach the picture's right edge is stretched up to it.
+        const int end = place.x() + piece.pixmap.width();
+        if (piece.offset.x() + piece.pixmap.width() == pictureRight && end < right)
+            painter.drawPixmap(QRect(end, place.y(), right - end, piece.pixmap.height()), piece.pixmap,
+                               QRect(piece.pixmap.width() - 1, 0, 1, piece.pixmap.height()));
+    }
+    painter.restore();
 }

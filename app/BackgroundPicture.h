@@ -3,9 +3,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QSize>
 
 #include <future>
 #include <vector>
+
+class QPainter;
 
 // The window's background picture, scaled once per target height and pixel ratio. For the usual
 // heights a ready-scaled copy with the pixels of the full picture scaled is used as it is; other
@@ -31,8 +34,13 @@ public:
     // of its own, so that all but making the pixmaps overlaps the window's construction; Pieces()
     // takes it from there.
     void Prepare(int targetHeight, qreal pixelRatio);
-    // The visible pieces of the picture `targetHeight` device pixels high, drawn at `pixelRatio`.
+    // The visible pieces of the picture `targetHeight` device pixels high, for a screen of
+    // `pixelRatio`, in device pixels.
     const std::vector<Piece>& Pieces(int targetHeight, qreal pixelRatio);
+    // Draws the picture `targetHeight` device pixels high on the bottom edge of an area of `size`
+    // (in device-independent pixels, painted at `pixelRatio`), from its left edge; the bottom band
+    // goes on to the right edge.
+    void Draw(QPainter& painter, QSize size, int targetHeight, qreal pixelRatio);
 
 private:
     std::future<std::vector<Band>> prepared;

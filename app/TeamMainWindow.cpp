@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -175,22 +174,7 @@ void TeamMainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    const int pictureHeight = PictureHeight(ratio);
-    const QPointF topLeft(0, height() - static_cast<int>(pictureHeight / ratio));
-    const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(pictureHeight, ratio);
-    int pictureRight = 0;
-    for (const BackgroundPicture::Piece& piece : pieces)
-        pictureRight = std::max(pictureRight, piece.offset.x() + piece.pixmap.width());
-    for (const BackgroundPicture::Piece& piece : pieces) {
-        const QPointF place = topLeft + QPointF(piece.offset) / ratio;
-        painter.drawPixmap(place, piece.pixmap);
-        // The bottom band goes on to the window's right edge however wide the window is: the last
-        // column of the pieces that reach the picture's right edge is stretched up to it.
-        const qreal end = place.x() + piece.pixmap.width() / ratio;
-        if (piece.offset.x() + piece.pixmap.width() == pictureRight && end < width())
-            painter.drawPixmap(QRectF(end, place.y(), width() - end, piece.pixmap.height() / ratio), piece.pixmap,
-                               QRectF(piece.pixmap.width() - 1, 0, 1, piece.pixmap.height()));
-    }
+    background.Draw(painter, size(), PictureHeight(ratio), ratio);
     DrawTabPlates(painter);
     QMainWindow::paintEvent(event);
 }

@@ -1097,8 +1097,9 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight_data()
         QTest::newRow(qPrintable(QString("%1 dpi").arg(dpi))) << dpi / 96.0;
 }
 
-// Drawn piece by piece at the screen's ratio, the picture gives exactly the pixels of the whole
-// scaled picture, at the window's minimum height.
+// Drawn at the screen's ratio, on the bottom edge of an area wider than it, the picture gives
+// exactly the pixels of the whole scaled picture, at the window's minimum height, and its bottom
+// band goes on to the right edge.
 void MainWindowTest::backgroundDrawnAtMinimumHeight()
 {
     QFETCH(qreal, ratio);
@@ -1108,23 +1109,29 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight()
     QImage expected = QImage(original).scaledToHeight(target, Qt::SmoothTransformation).convertToFormat(format);
     expected.setDevicePixelRatio(1);
 
-    BackgroundPicture background;
-    const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(target, ratio);
-    QVERIFY(!pieces.empty());
-    QImage drawn(expected.size(), format);
+    // An area taller and wider than the picture, in device-independent pixels.
+    const QSize size(qCeil(expected.width() / ratio) + 40, 820);
+    QImage drawn(qCeil(size.width() * ratio), qRound(size.height() * ratio), format);
     drawn.fill(Qt::transparent);
     drawn.setDevicePixelRatio(ratio);
+    BackgroundPicture background;
     {
         QPainter painter(&drawn);
-        for (const BackgroundPicture::Piece& piece : pieces) {
-            QCOMPARE(piece.pixmap.devicePixelRatio(), ratio);
-            painter.drawPixmap(QPointF(piece.offset) / ratio, piece.pixmap);
-        }
+        background.Draw(painter, size, target, ratio);
     }
     drawn.setDevicePixelRatio(1);
-    QCOMPARE(drawn, expected);
+    const int top = drawn.height() - target;
+    QCOMPARE(drawn.copy(0, top, expected.width(), target), expected);
+    QImage above(drawn.width(), top, format);
+    above.fill(Qt::transparent);
+    QCOMPARE(drawn.copy(0, 0, drawn.width(), top), above);
+    const int bottom = drawn.height() - 1;
+    QVERIFY(qAlpha(drawn.pixel(expected.width() - 1, bottom)) > 0);
+    for (int x = expected.width(); x < drawn.width(); ++x)
+        QCOMPARE(drawn.pixel(x, bottom), drawn.pixel(expected.width() - 1, bottom));
 
     // Most of the picture is transparent and is neither kept nor drawn.
+    const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(target, ratio);
     qint64 kept = 0;
     for (const BackgroundPicture::Piece& piece : pieces)
         kept += qint64(piece.pixmap.width()) * piece.pixmap.height();
@@ -1146,11 +1153,10 @@ void MainWindowTest::backgroundAtUncommonRatio()
     BackgroundPicture background;
     QImage drawn(expected.size(), format);
     drawn.fill(Qt::transparent);
-    drawn.setDevicePixelRatio(ratio);
     {
         QPainter painter(&drawn);
         for (const BackgroundPicture::Piece& piece : background.Pieces(target, ratio))
-            painter.drawPixmap(QPointF(piece.offset) / ratio, piece.pixmap);
+            painter.drawPixmap(piece.offset, piece.pixmap);
     }
     int worst = 0;
     qint64 differing = 0;
