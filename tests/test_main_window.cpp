@@ -1132,6 +1132,7 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight()
 
     // Most of the picture is transparent and is neither kept nor drawn.
     const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(target, ratio);
+    QVERIFY(!pieces.empty());
     qint64 kept = 0;
     for (const BackgroundPicture::Piece& piece : pieces)
         kept += qint64(piece.pixmap.width()) * piece.pixmap.height();
