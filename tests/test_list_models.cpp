@@ -63,6 +63,7 @@ private slots:
     void roles_data();
     void roles();
     void displayTextKeepsPlaceholdersInNames();
+    void greyMarksInstalledListOfItsMaking();
     void decorationOnlyForRealIcons();
     void iconMadeWhenFirstShown();
     void setData_data();
@@ -176,6 +177,35 @@ void ListModelsTest::roles()
     }
     QCOMPARE(actual.userType(), expected.userType());
     QCOMPARE(actual, expected);
+}
+
+// The grey marking looks each offered module up among installed modules in no particular order,
+// some installed twice, as the installed list stood when the available view was made.
+void ListModelsTest::greyMarksInstalledListOfItsMaking()
+{
+    std::vector<LocalAppModel> installed = {Installed("delta", "Дельта", "2.0.0"), Installed("bravo", "Браво", "1.0.0"),
+                                            Installed("echo", "Эхо", "1.0.0"),     Installed("Alpha", "Альфа", "9.0.0"),
+                                            Installed("alpha", "Альфа", "3.0.0"),  Installed("bravo", "Браво", "9.0.0"),
+                                            Installed("charlie", "Чарли", "1.5.0")};
+    auto provider = std::make_unique<FakeAppsProvider>();
+    FakeAppsProvider& reports = *provider;
+    AvailableAppsWidget widget(std::move(provider), &installed, nullptr);
+    // Changes to the installed list after the view was made do not count.
+    installed.clear();
+    installed.push_back(Installed("foxtrot", "Фокстрот", "9.0.0"));
+
+    reports.Report(std::vector<AvailableAppModel>{Available("alpha", "A", "5.0.0"), Available("bravo", "B", "2.0.0"),
+                                                  Available("charlie", "C", "1.4.0"), Available("delta", "D", "2.0.1"),
+                                                  Available("echo", "E", "1.0.0"), Available("foxtrot", "F", "1.0.0"),
+                                                  Available("golf", "G", "1.0.0")});
+    QStringList grey;
+    for (int row = 0; row < widget.model()->rowCount(); ++row) {
+        const QModelIndex index = widget.model()->index(row, 0);
+        if (index.data(Qt::ForegroundRole).isValid())
+            grey << index.data(Qt::ToolTipRole).toString();
+    }
+    grey.sort();
+    QCOMPARE(grey, QStringList({"Подсказка charlie", "Подсказка echo"}));
 }
 
 void ListModelsTest::decorationOnlyForRealIcons()
