@@ -1,6 +1,7 @@
 #include "app/ForegroundWindow.h"
 #include "app/HighDpiPolicy.h"
 #include "app/SessionEndSignals.h"
+#include "app/SettingsStore.h"
 #include "app/SingleApplication.h"
 #include "app/TeamMainWindow.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain("https://parvel-dalvex.example");
     QCoreApplication::setApplicationName("ParvelBIM");
     QApplication::setWindowIcon(QIcon(":/res/application.ico"));
+    AvoidUnreadableSettingsFile();
 
     TeamMainWindow window(nullptr, {});
 

@@ -1,5 +1,6 @@
 #include "catalog/CatalogStorage.h"
 
+#include "records/RegularFile.h"
 #include "records/WebUrl.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <limits>
 #include <map>
 #include <optional>
 
@@ -22,26 +22,11 @@ QString CachePath()
     return folder.absoluteFilePath("info.json");
 }
 
-// The bytes as they are: JSON takes a carriage return for white space, and reading in text mode
-// would look at every byte of a catalog that may hold thousands of modules.
+// A cache file that is no regular file, or larger than any download may be, reads as no bytes:
+// a FIFO or a device in its place could block the hub or never end.
 QByteArray ReadFile(const QString& path)
 {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-// The file is mapped where it can be, rather than read: a catalog of thousands of modules is then
-// not copied into fresh memory first. The parser copies what it keeps.
-QJsonDocument ParseFile(const QString& path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= std::numeric_limits<int>::max()) {
-        if (const uchar* bytes = file.map(0, file.size()))
-            return ParseJsonDocument(
-                QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<int>(file.size())));
-    }
-    return ParseJsonDocument(file.readAll());
+    return ReadRegularFile(path, MaxCatalogFileSize).value_or(QByteArray());
 }
 
 // A catalog file's document as last parsed, with the size and time of the file it came from.
@@ -74,7 +59,7 @@ QJsonDocument ParseCatalogFile(const QString& path)
     if (parsed != ParsedFiles().end() && parsed->second.size == file.size()
         && parsed->second.modified == file.lastModified())
         return parsed->second.document;
-    const QJsonDocument document = ParseFile(path);
+    const QJsonDocument document = ParseJsonDocument(ReadFile(path));
     RememberParsed(path, document);
     return document;
 }

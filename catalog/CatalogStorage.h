@@ -15,6 +15,9 @@
 // Every function looks at the file system afresh; a file is parsed again only once it has changed.
 
 inline const char* const BuiltInCatalogPath = ":/res/info.json";
+// The largest catalog file that is read, as large as any download may be; a larger one reads as
+// no catalog.
+inline constexpr qint64 MaxCatalogFileSize = qint64(16) << 20;
 
 QString CatalogFilePath();
 QJsonObject ReadCatalog();

@@ -23,6 +23,8 @@ QString ReadInstalledVersion(const QString& versionFolder, const FamilyData& fam
 // directory, when `exeName` is absolute, names no file (a directory named like the executable does
 // not count), or leads out of that directory by ".." or a symbolic link.
 QString ExecutablePath(const QString& exeKey, const QString& exeName, const FamilyData& family);
+// Whether the object holds the base keys and "reg_exe_key", "exe_name" and "reg_version_folder".
+bool HasLocalAppKeys(const QJsonObject& app);
 // The installed module, when its family is known and its executable is an existing file.
 std::optional<LocalAppModel> ResolveLocalApp(const QJsonObject& app, const FamilySet& families);
 // The installed modules of a catalog array, in its order.

@@ -8,9 +8,7 @@
 QString ReadMachineRegistryValue(const QString& keyPath, const QString& valueName);
 
 // While one lives, reads see the registry as it was when the outermost one began, so that a lookup
-// of many values finds its sources once rather than once per value. Scopes may nest. The outermost
-// one may gather the sources on a thread of its own, so other work can go on before the first read,
-// and let go of them on one when it ends.
+// of many values finds its sources once rather than once per value. Scopes may nest.
 class MachineRegistrySnapshot
 {
 public:

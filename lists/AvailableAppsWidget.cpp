@@ -6,8 +6,8 @@
 #include "updates/AvailableAppsMerge.h"
 
 #include <QColor>
+#include <QHash>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,9 +20,11 @@ public:
                        QObject* parent)
         : BaseListModel<AvailableAppModel>(std::move(apps), parent)
     {
-        installedVersions.reserve(installed.size());
-        for (const LocalAppModel& app : installed)
-            installedVersions.emplace_back(app.appId, app.version);
+        // The first installed record of an id decides.
+        for (const LocalAppModel& app : installed) {
+            if (!installedVersions.contains(app.appId))
+                installedVersions.insert(app.appId, app.version);
+        }
     }
     ~AvailableAppsModel() override = default;
 
@@ -33,38 +35,15 @@ public:
         if (!HoldsRow(index))
             return {};
         const AvailableAppModel& app = Apps()[static_cast<size_t>(index.row())];
-        const AppVersion* installed = InstalledVersion(app.appId);
-        if (!installed || *installed < app.availableVersion)
+        const auto installed = installedVersions.constFind(app.appId);
+        if (installed == installedVersions.constEnd() || *installed < app.availableVersion)
             return {};
         return QColor(130, 130, 130, 150);
     }
 
 private:
-    using IdVersion = std::pair<QString, AppVersion>;
-
-    // Looked up in the installed versions, which are ordered by id the first time: at start the list
-    // is still empty, and ordering thousands of installed ids then would only delay the window.
-    const AppVersion* InstalledVersion(const QString& appId) const
-    {
-        const auto idLess = [](const IdVersion& a, const IdVersion& b) { return a.first < b.first; };
-        if (!ordered) {
-            // Stable, so that the first installed record of an id is the one kept.
-            std::stable_sort(installedVersions.begin(), installedVersions.end(), idLess);
-            installedVersions.erase(
-                std::unique(installedVersions.begin(), installedVersions.end(),
-                            [](const IdVersion& a, const IdVersion& b) { return a.first == b.first; }),
-                installedVersions.end());
-            ordered = true;
-        }
-        const auto found = std::lower_bound(installedVersions.begin(), installedVersions.end(),
-                                            IdVersion(appId, AppVersion()), idLess);
-        return found != installedVersions.end() && found->first == appId ? &found->second : nullptr;
-    }
-
-    // The version of each installed module as the installed list stood when the model was made; a
-    // vector rather than a tree, which would take a block of memory per module.
-    mutable std::vector<IdVersion> installedVersions;
-    mutable bool ordered = false;
+    // The version of each installed module as the installed list stood when the model was made.
+    QHash<QString, AppVersion> installedVersions;
 };
 
 AvailableAppsWidget::AvailableAppsWidget(std::unique_ptr<IAvailableAppsProvider>&& appsProvider,

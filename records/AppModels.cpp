@@ -1,12 +1,14 @@
 #include "records/AppModels.h"
 
-#include <algorithm>
-
 namespace {
 
+// The text at its exact size: records keep it for as long as a list shows the module, and the
+// conversion from the parsed document reserves twice what Cyrillic text needs.
 QString Text(const QJsonObject& object, const char* key)
 {
-    return object.value(QLatin1String(key)).toString();
+    QString text = object.value(QLatin1String(key)).toString();
+    text.squeeze();
+    return text;
 }
 
 bool IsFamily(const BaseAppModel& app, const QString& family)
@@ -14,49 +16,26 @@ bool IsFamily(const BaseAppModel& app, const QString& family)
     return app.family.compare(family, Qt::CaseInsensitive) == 0;
 }
 
-// The text at its exact size, as the record keeps it for as long as the list shows the module: a
-// parsed document holds text that is not ASCII as UTF-8, and its conversion reserves one character
-// per byte, twice what Cyrillic text needs.
-QString ExactText(const QJsonValue& value)
-{
-    QString text = value.toString();
-    text.squeeze();
-    return text;
-}
-
 } // namespace
 
-std::vector<QJsonValue> ValuesOf(const QJsonObject& object, std::initializer_list<QLatin1String> keys)
+bool HasBaseAppKeys(const QJsonObject& app)
 {
-    std::vector<QJsonValue> values;
-    values.reserve(keys.size());
-    for (const QLatin1String key : keys)
-        values.push_back(object.value(key));
-    return values;
+    return app.contains("app_id") && app.contains("app_name") && app.contains("family") && app.contains("tooltip");
 }
 
-bool HasValues(const std::vector<QJsonValue>& values, int count)
+BaseAppModel ReadBaseAppModel(const QJsonObject& app)
 {
-    return std::none_of(values.begin(), values.begin() + count,
-                        [](const QJsonValue& value) { return value.isUndefined(); });
-}
-
-BaseAppModel ReadBaseAppModel(const std::vector<QJsonValue>& values)
-{
-    return {ExactText(values[0]), ExactText(values[1]), ExactText(values[2]), ExactText(values[3])};
+    return {Text(app, "app_id"), Text(app, "app_name"), Text(app, "family"), Text(app, "tooltip")};
 }
 
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app)
 {
-    const std::vector<QJsonValue> values =
-        ValuesOf(app, {QLatin1String("app_id"), QLatin1String("app_name"), QLatin1String("family"),
-                       QLatin1String("tooltip"), QLatin1String("available_version"), QLatin1String("url")});
-    if (!HasValues(values, int(values.size())))
+    if (!HasBaseAppKeys(app) || !app.contains("available_version") || !app.contains("url"))
         return std::nullopt;
     AvailableAppModel record;
-    static_cast<BaseAppModel&>(record) = ReadBaseAppModel(values);
-    record.url = QUrl(values[5].toString());
-    record.availableVersion = ParseVersion(values[4].toString());
+    static_cast<BaseAppModel&>(record) = ReadBaseAppModel(app);
+    record.url = QUrl(Text(app, "url"));
+    record.availableVersion = ParseVersion(Text(app, "available_version"));
     return record;
 }
 

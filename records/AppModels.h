@@ -8,7 +8,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <initializer_list>
 #include <optional>
 #include <set>
 #include <vector>
@@ -79,14 +78,9 @@ struct UrlButtonData
     QUrl url;
 };
 
-// The values of `keys` in the object, in that order; an absent key gives an undefined value, so
-// each key of a long catalog's entries is searched for once, not once for presence and again for
-// its value.
-std::vector<QJsonValue> ValuesOf(const QJsonObject& object, std::initializer_list<QLatin1String> keys);
-// Whether none of the first `count` values is undefined.
-bool HasValues(const std::vector<QJsonValue>& values, int count);
-// The texts of values read with "app_id", "app_name", "family" and "tooltip" as their first keys.
-BaseAppModel ReadBaseAppModel(const std::vector<QJsonValue>& values);
+// Whether the object holds "app_id", "app_name", "family" and "tooltip"; only presence counts.
+bool HasBaseAppKeys(const QJsonObject& app);
+BaseAppModel ReadBaseAppModel(const QJsonObject& app);
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app);
 std::vector<AvailableAppModel> ParseAvailableApps(const QJsonArray& apps);
 FamilySet ParseFamilies(const QJsonArray& families);

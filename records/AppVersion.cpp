@@ -5,22 +5,6 @@
 
 namespace {
 
-// A part read as a decimal number, as QString::toInt reads it (0 for anything else). Plain digits,
-// nearly every part, are read directly: a version is parsed for each installed module.
-qint32 ReadNumber(const QStringRef& part)
-{
-    constexpr int SafeDigits = 9; // any nine digits fit in qint32
-    if (part.isEmpty() || part.size() > SafeDigits)
-        return part.toInt(nullptr, 10);
-    qint32 number = 0;
-    for (const QChar c : part) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return part.toInt(nullptr, 10);
-        number = number * 10 + (c.unicode() - u'0');
-    }
-    return number;
-}
-
 AppVersion FromNumbers(const std::vector<qint32>& numbers)
 {
     switch (numbers.size()) {
@@ -64,7 +48,7 @@ bool operator==(const AppVersion& left, const AppVersion& right)
 
 QStringList ExpandDateVersion(QStringList parts)
 {
-    const int year = ReadNumber(QStringRef(&parts.first()));
+    const int year = parts.first().toInt(nullptr, 10);
     if (year >= 24 && year <= 1999)
         parts.first() = QString::number(year + 2000);
     if (parts.size() >= 2) {
@@ -80,20 +64,11 @@ QStringList ExpandDateVersion(QStringList parts)
 
 AppVersion ParseVersion(const QString& text)
 {
+    QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.first().toInt(nullptr, 10) >= 24)
+        parts = ExpandDateVersion(parts);
     std::vector<qint32> numbers;
-    for (int start = 0;;) {
-        const int dot = text.indexOf(QLatin1Char('.'), start);
-        const int end = dot < 0 ? text.size() : dot;
-        numbers.push_back(ReadNumber(text.midRef(start, end - start)));
-        if (dot < 0)
-            break;
-        start = dot + 1;
-    }
-    if (numbers.front() < 24)
-        return FromNumbers(numbers);
-    // Date versions, the rare case, are rewritten as texts.
-    numbers.clear();
-    for (const QString& part : ExpandDateVersion(text.split(QLatin1Char('.'), Qt::KeepEmptyParts)))
-        numbers.push_back(ReadNumber(QStringRef(&part)));
+    for (const QString& part : parts)
+        numbers.push_back(part.toInt(nullptr, 10));
     return FromNumbers(numbers);
 }

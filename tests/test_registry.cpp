@@ -102,6 +102,7 @@ private slots:
     void readsOnlyRegularFiles();
     void readsFilesUpToTheSizeLimit_data();
     void readsFilesUpToTheSizeLimit();
+    void oneLookupReadsAllFilesWithinTheLimit();
 };
 
 void TestRegistry::cleanup()
@@ -431,8 +432,8 @@ void TestRegistry::readsFilesUpToTheSizeLimit_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("at the limit") << MaxRegFileSize << "1.0.0";
-    QTest::newRow("one byte over") << MaxRegFileSize + 1 << "";
+    QTest::newRow("at the limit") << MaxRegistryBytes << "1.0.0";
+    QTest::newRow("one byte over") << MaxRegistryBytes + 1 << "";
 }
 
 // An export followed by NULs up to the size: line ends all, so they cost time and memory to read.
@@ -447,6 +448,29 @@ void TestRegistry::readsFilesUpToTheSizeLimit()
     QVERIFY(QFile(path).resize(size));
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), expected);
+}
+
+// The limit holds for all the files of a lookup together: a folder of files each below it must not
+// take several times the limit. A file that would pass it reads as empty; later ones that fit
+// are still read.
+void TestRegistry::oneLookupReadsAllFilesWithinTheLimit()
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& file, const QString& name, qint64 size) {
+        const QString path = dir.filePath(file);
+        WriteOrFail(RegFixture().Key(ModuleKey).Value(name, QStringLiteral("1")), path, RegEncoding::Utf8);
+        if (size > 0)
+            QVERIFY(QFile(path).resize(size));
+    };
+    write(QStringLiteral("a.reg"), QStringLiteral("First"), MaxRegistryBytes - 1000);
+    write(QStringLiteral("b.reg"), QStringLiteral("Second"), 2000);
+    write(QStringLiteral("c.reg"), QStringLiteral("Third"), 0);
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(dir.path()));
+
+    const MachineRegistrySnapshot lookup;
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("First")), QStringLiteral("1"));
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Second")), QString());
+    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Third")), QStringLiteral("1"));
 }
 
 PARVEL_TEST_MAIN(TestRegistry)

@@ -119,6 +119,8 @@ private slots:
     void secondStartBeforeBuild();
     void signalEndsSession_data();
     void signalEndsSession();
+    void unreadableFilesInPlace_data();
+    void unreadableFilesInPlace();
 
 private:
     // Gives the hubs started from now on settings and a cached catalog of this test's own.
@@ -496,6 +498,49 @@ void TestStartupLinux::signalEndsSession()
     QVERIFY(!settings.value("geometry").toByteArray().isEmpty());
     QVERIFY(!settings.value("windowState").toByteArray().isEmpty());
     QCOMPARE(settings.value("checkUpdates").toBool(), true);
+}
+
+void TestStartupLinux::unreadableFilesInPlace_data()
+{
+    QTest::addColumn<bool>("settings"); // the settings file, else the cached catalog
+    QTest::addColumn<bool>("fifo"); // a FIFO, else a link to /dev/zero
+
+    QTest::newRow("settings file is a fifo") << true << true;
+    QTest::newRow("settings file links to /dev/zero") << true << false;
+    QTest::newRow("cached catalog is a fifo") << false << true;
+    QTest::newRow("cached catalog links to /dev/zero") << false << false;
+}
+
+// A FIFO in place of the settings file or the cached catalog would hang the hub before its window,
+// and a device would take all memory: the window comes up without them, the hub still ends on
+// SIGTERM, and the settings file is left as it was.
+void TestStartupLinux::unreadableFilesInPlace()
+{
+    QFETCH(bool, settings);
+    QFETCH(bool, fifo);
+    const QString display = StartVirtualDisplay();
+    QVERIFY(!display.isEmpty());
+    UseOwnHome();
+    // No update check may hold the window back: it goes to a server of the test's own, or not at all.
+    HttpTestServer server;
+    if (settings)
+        WriteCache(CatalogServedBy(server, "Каталог"));
+    else
+        QSettings(SettingsFile(), QSettings::IniFormat).setValue("checkUpdates", false);
+    const QString path = settings ? SettingsFile() : CacheFile();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link("/dev/zero", path));
+
+    QProcess* hub = Start(Hub);
+    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 15000);
+    QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), SIGTERM), 0);
+    QVERIFY(hub->waitForFinished(10000));
+    QCOMPARE(hub->exitCode(), 0);
+    if (settings)
+        QCOMPARE(QFileInfo(path).isFile(), false);
 }
 
 PARVEL_TEST_MAIN(TestStartupLinux)

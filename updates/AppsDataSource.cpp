@@ -1,8 +1,8 @@
 #include "updates/AppsDataSource.h"
 
+#include "records/RegularFile.h"
 #include "records/WebUrl.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,9 +31,9 @@ FileDataSource::FileDataSource(QString path, QObject* parent)
 
 void FileDataSource::RequestData()
 {
-    // A file that cannot be opened reads as no bytes.
-    QFile file(path);
-    emit DataReceived(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    // A file that cannot be read, no regular file or one larger than a download may be, reads as
+    // no bytes.
+    emit DataReceived(ReadRegularFile(path, WebDataSource::MaxDownloadSize).value_or(QByteArray()));
 }
 
 WebDataSource::WebDataSource(QUrl url, QObject* parent)

@@ -1,0 +1,21 @@
+#include "records/RegularFile.h"
+
+#include "records/RegularFileOpen.h"
+
+#include <QFile>
+
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxSize)
+{
+    const bool resource = path.startsWith(QLatin1Char(':'));
+    QFile file(resource ? path : QString());
+    if (!(resource ? file.open(QIODevice::ReadOnly) : OpenRegularFile(path, file)) || file.size() > maxSize)
+        return std::nullopt;
+    // Read to the size measured and a byte more, rather than asking for the largest size at once;
+    // a file that grew since it was measured is read on, but no further than the limit.
+    QByteArray bytes = file.read(file.size() + 1);
+    if (bytes.size() > file.size())
+        bytes += file.read(maxSize + 1 - bytes.size());
+    if (bytes.size() > maxSize)
+        return std::nullopt;
+    return bytes;
+}
