@@ -1,4 +1,6 @@
 #include "app/SettingsStore.h"
 
 // The settings live in the registry, which has no file to stand in for.
-void AvoidUnreadableSettingsFile() {}
+void AvoidUnreadableSettingsFile()
+{
+}

@@ -2,6 +2,7 @@
 
 #include "app/BringToFront.h"
 #include "app/MinimumWindowSize.h"
+#include "app/Policies.h"
 #include "catalog/CatalogStorage.h"
 #include "installed/MachineRegistry.h"
 #include "lists/AvailableAppsWidget.h"
@@ -80,7 +81,8 @@ void TeamMainWindow::FitMinimumSizeToScreen()
 void TeamMainWindow::RefreshCatalog()
 {
     // A child of the window, so a window closed before the download ends takes the request with it.
-    auto* source = new WebDataSource(CatalogJsonLink(), this);
+    // An administrator may point every machine at a mirror of the catalog.
+    auto* source = new WebDataSource(CatalogLinkPolicy().value_or(CatalogJsonLink()), this);
     connect(
         source, &IAppsDataSource::DataReceived, source,
         [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 
+#include <optional>
 #include <vector>
 
 class AvailableAppsWidget;
@@ -77,6 +78,8 @@ private:
     QAction* autostartAction = nullptr;
     QSystemTrayIcon* trayIcon = nullptr;
     bool checkUpdates = true;
+    // Set when an administrator's policy decides whether updates are checked.
+    std::optional<bool> checkUpdatesPolicy;
     bool built = false;
     // A second start came before the build.
     bool frontWanted = false;

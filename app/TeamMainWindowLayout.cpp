@@ -126,6 +126,10 @@ void TeamMainWindow::CreateLayout()
         checkUpdatesBox, &QCheckBox::stateChanged, checkUpdatesBox, [this](int state) { OnCheckUpdatesChanged(state); },
         Qt::DirectConnection);
     checkUpdatesBox->setCheckState(checkUpdates ? Qt::Checked : Qt::Unchecked);
+    if (checkUpdatesPolicy) {
+        checkUpdatesBox->setEnabled(false);
+        checkUpdatesBox->setToolTip(tr("Задано администратором"));
+    }
 
     auto* leftColumn = new QVBoxLayout;
     leftColumn->setContentsMargins(0, 0, 0, 128);

@@ -1,5 +1,6 @@
 #include "app/TeamMainWindow.h"
 
+#include "app/Policies.h"
 #include "lists/InstalledAppsWidget.h"
 
 #include <QSettings>
@@ -23,13 +24,15 @@ void TeamMainWindow::LoadSettings()
     const QSettings settings;
     restoreGeometry(settings.value(GeometryKey).toByteArray());
     restoreState(settings.value(WindowStateKey).toByteArray(), 0);
-    checkUpdates = settings.value(CheckUpdatesKey, CheckUpdatesDefault).toBool();
+    // An administrator's policy decides over the user's choice, which is kept for when it goes.
+    checkUpdatesPolicy = CheckUpdatesPolicy();
+    checkUpdates = checkUpdatesPolicy.value_or(settings.value(CheckUpdatesKey, CheckUpdatesDefault).toBool());
 }
 
 void TeamMainWindow::SaveSettings() const
 {
     QSettings settings;
-    settings.setValue(CheckUpdatesKey, checkUpdates);
+    StoreCheckUpdates();
     StoreFavorites();
     settings.setValue(GeometryKey, saveGeometry());
     settings.setValue(WindowStateKey, saveState(0));
@@ -37,7 +40,8 @@ void TeamMainWindow::SaveSettings() const
 
 void TeamMainWindow::StoreCheckUpdates() const
 {
-    QSettings().setValue(CheckUpdatesKey, checkUpdates);
+    if (!checkUpdatesPolicy)
+        QSettings().setValue(CheckUpdatesKey, checkUpdates);
 }
 
 void TeamMainWindow::MarkStoredFavorites(std::vector<LocalAppModel>& apps)
