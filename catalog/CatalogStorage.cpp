@@ -1,5 +1,6 @@
 #include "catalog/CatalogStorage.h"
 
+#include "records/Reasons.h"
 #include "records/RegularFile.h"
 #include "records/WebUrl.h"
 
@@ -24,9 +25,13 @@ QString CachePath()
 
 // A cache file that is no regular file, or larger than any download may be, reads as no bytes:
 // a FIFO or a device in its place could block the hub or never end.
-QByteArray ReadFile(const QString& path)
+std::optional<QByteArray> ReadFile(const QString& path)
 {
-    return ReadRegularFile(path, MaxCatalogFileSize).value_or(QByteArray());
+    QString reason;
+    std::optional<QByteArray> bytes = ReadRegularFile(path, MaxCatalogFileSize, &reason);
+    if (!bytes)
+        qCWarning(CatalogReasons, "Catalog file %s not read: %s", qUtf8Printable(path), qUtf8Printable(reason));
+    return bytes;
 }
 
 // A catalog file's document as last parsed, with the size and time of the file it came from.
@@ -59,7 +64,10 @@ QJsonDocument ParseCatalogFile(const QString& path)
     if (parsed != ParsedFiles().end() && parsed->second.size == file.size()
         && parsed->second.modified == file.lastModified())
         return parsed->second.document;
-    const QJsonDocument document = ParseJsonDocument(ReadFile(path));
+    const std::optional<QByteArray> bytes = ReadFile(path);
+    const QJsonDocument document = ParseJsonDocument(bytes.value_or(QByteArray()));
+    if (bytes && !IsUsableCatalog(document))
+        qCWarning(CatalogReasons, "Catalog file %s holds no usable catalog", qUtf8Printable(path));
     RememberParsed(path, document);
     return document;
 }
@@ -124,8 +132,14 @@ bool StoreDownloadedCatalog(const QByteArray& bytes)
     // The stored catalog names where its successor comes from; without a web link there, every
     // later refresh would end before it began.
     const QJsonDocument document = ParseJsonDocument(bytes);
-    if (!IsUsableCatalog(document) || !IsWebUrl(QUrl(document.object().value("json_link").toString())))
+    const bool usable = IsUsableCatalog(document);
+    if (!usable || !IsWebUrl(QUrl(document.object().value("json_link").toString()))) {
+        // A failed download has been reported where it failed.
+        if (!bytes.isEmpty())
+            qCWarning(CatalogReasons, "Downloaded catalog not stored: %s",
+                      usable ? "its \"json_link\" is no http or https link" : "it is no JSON object with members");
         return false;
+    }
     WriteCatalog(bytes);
     RememberParsed(path, document);
     return true;

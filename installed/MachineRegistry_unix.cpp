@@ -1,6 +1,7 @@
 #include "installed/MachineRegistry.h"
 
 #include "installed/RegFile.h"
+#include "records/Reasons.h"
 #include "records/RegularFile.h"
 
 #include <QDir>
@@ -42,15 +43,18 @@ QStringList RegistryFiles()
 }
 
 // The parsed files in override order. A file that cannot be read, or that would take the bytes
-// read so far beyond MaxRegistryBytes, counts as empty.
+// read so far beyond MaxRegistryBytes, counts as empty, and why is reported.
 QVector<RegFile> ReadRegistryFiles()
 {
     QVector<RegFile> files;
     qint64 budget = MaxRegistryBytes;
     for (const QString& path : RegistryFiles()) {
-        const std::optional<QByteArray> bytes = ReadRegularFile(path, budget);
+        QString reason;
+        const std::optional<QByteArray> bytes = ReadRegularFile(path, budget, &reason);
         if (bytes)
             budget -= bytes->size();
+        else
+            qCWarning(RegistryReasons, "Registry export %s not read: %s", qUtf8Printable(path), qUtf8Printable(reason));
         files << (bytes ? ParseRegFile(*bytes) : RegFile());
     }
     return files;

@@ -99,19 +99,27 @@ void TestPolicies::readsPolicies_data()
 
     const QString CheckUpdates = CheckUpdatesPolicyName;
     const QString CatalogLink = CatalogLinkPolicyName;
-    QTest::newRow("nothing set") << CheckUpdates << QVariant() << "unset" << "";
-    QTest::newRow("updates off") << CheckUpdates << QVariant(0) << "false" << "";
-    QTest::newRow("updates on") << CheckUpdates << QVariant(1) << "true" << "";
-    QTest::newRow("updates 2") << CheckUpdates << QVariant(2) << "unset" << "";
-    QTest::newRow("updates as a word") << CheckUpdates << QVariant("yes") << "unset" << "";
+    QTest::newRow("nothing set") << CheckUpdates << QVariant() << "unset"
+                                 << "";
+    QTest::newRow("updates off") << CheckUpdates << QVariant(0) << "false"
+                                 << "";
+    QTest::newRow("updates on") << CheckUpdates << QVariant(1) << "true"
+                                << "";
+    QTest::newRow("updates 2") << CheckUpdates << QVariant(2) << "unset"
+                               << "";
+    QTest::newRow("updates as a word") << CheckUpdates << QVariant("yes") << "unset"
+                                       << "";
     QTest::newRow("https mirror") << CatalogLink << QVariant("https://mirror.example/parvel/info.json") << "unset"
                                   << "https://mirror.example/parvel/info.json";
     QTest::newRow("http mirror, query with a comma")
         << CatalogLink << QVariant("http://10.1.2.3:8080/info.json?a=1,2") << "unset"
         << "http://10.1.2.3:8080/info.json?a=1,2";
-    QTest::newRow("file link") << CatalogLink << QVariant("file:///etc/passwd") << "unset" << "";
-    QTest::newRow("link without a host") << CatalogLink << QVariant("https://") << "unset" << "";
-    QTest::newRow("empty link") << CatalogLink << QVariant("") << "unset" << "";
+    QTest::newRow("file link") << CatalogLink << QVariant("file:///etc/passwd") << "unset"
+                               << "";
+    QTest::newRow("link without a host") << CatalogLink << QVariant("https://") << "unset"
+                                         << "";
+    QTest::newRow("empty link") << CatalogLink << QVariant("") << "unset"
+                                << "";
 }
 
 void TestPolicies::readsPolicies()
@@ -298,8 +306,8 @@ void TestPolicies::templatesDeclareWhatIsRead()
         QCOMPARE(adml.namespaceURI(), Namespace);
         const QDomElement resources = adml.firstChildElement("resources");
         QStringList defined;
-        for (QDomElement text = resources.firstChildElement("stringTable").firstChildElement("string");
-             !text.isNull(); text = text.nextSiblingElement("string"))
+        for (QDomElement text = resources.firstChildElement("stringTable").firstChildElement("string"); !text.isNull();
+             text = text.nextSiblingElement("string"))
             defined << text.attribute("id");
         for (const QString& id : strings)
             QVERIFY2(defined.contains(id), qPrintable(QString("%1: %2").arg(language, id)));

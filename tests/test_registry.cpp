@@ -1,3 +1,4 @@
+#include "support/ReasonCapture.h"
 #include "support/RegFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -350,7 +351,13 @@ void TestRegistry::unreadableOrMissingFilesReadAsEmpty()
     const RegFixture reg = RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("1.0.0"));
     const QString path = dir.filePath(QStringLiteral("machine.reg"));
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(path));
-    QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QString());
+    {
+        // An administrator learns why, once per lookup.
+        const ReasonCapture reasons;
+        QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QString());
+        QCOMPARE(reasons.Count("parvel.registry", {path, "No such file"}), 1);
+        QCOMPARE(reasons.Lines().size(), 1);
+    }
     WriteOrFail(reg, path);
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
 
@@ -421,10 +428,13 @@ void TestRegistry::readsOnlyRegularFiles()
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
+    const ReasonCapture reasons;
     const QString version = ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version"));
     done = true;
     feeder.join();
     QCOMPARE(version, named ? QString() : QStringLiteral("1.0.0"));
+    // A folder's listing passes over a FIFO itself; what is read and refused is reported.
+    QCOMPARE(reasons.Count("parvel.registry", {special, "not a regular file"}), kind == "fifo" && !named ? 0 : 1);
 }
 
 void TestRegistry::readsFilesUpToTheSizeLimit_data()
@@ -467,7 +477,11 @@ void TestRegistry::oneLookupReadsAllFilesWithinTheLimit()
     write(QStringLiteral("c.reg"), QStringLiteral("Third"), 0);
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(dir.path()));
 
+    const ReasonCapture reasons;
     const MachineRegistrySnapshot lookup;
+    QCOMPARE(reasons.Lines(),
+             QStringList({QStringLiteral("parvel.registry: Registry export %1 not read: larger than 1000 bytes")
+                              .arg(dir.filePath(QStringLiteral("b.reg")))}));
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("First")), QStringLiteral("1"));
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Second")), QString());
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Third")), QStringLiteral("1"));
