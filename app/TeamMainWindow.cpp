@@ -41,7 +41,6 @@ int PictureHeight(qreal ratio)
 TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
-    background.Prepare(PictureHeight(devicePixelRatioF()), devicePixelRatioF());
     LoadSettings();
     FitMinimumSizeToScreen();
     if (checkUpdates)

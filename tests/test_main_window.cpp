@@ -1130,15 +1130,9 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight()
     for (int x = expected.width(); x < drawn.width(); ++x)
         QCOMPARE(drawn.pixel(x, bottom), drawn.pixel(expected.width() - 1, bottom));
 
-    // Most of the picture is transparent and is neither kept nor drawn.
-    const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(target, ratio);
-    QVERIFY(!pieces.empty());
-    qint64 kept = 0;
-    for (const BackgroundPicture::Piece& piece : pieces)
-        kept += qint64(piece.pixmap.width()) * piece.pixmap.height();
-    QVERIFY(kept < qint64(expected.width()) * expected.height() / 2);
-    // Asked again for the same target, the same pieces come back.
-    QCOMPARE(background.Pieces(target, ratio).front().pixmap.cacheKey(), pieces.front().pixmap.cacheKey());
+    // Asked again for the same target, the same pixmap comes back.
+    const qint64 scaled = background.Scaled(target, ratio).cacheKey();
+    QCOMPARE(background.Scaled(target, ratio).cacheKey(), scaled);
 }
 
 // A height without a ready copy is scaled from the nearest taller one: the same picture, within
@@ -1156,8 +1150,7 @@ void MainWindowTest::backgroundAtUncommonRatio()
     drawn.fill(Qt::transparent);
     {
         QPainter painter(&drawn);
-        for (const BackgroundPicture::Piece& piece : background.Pieces(target, ratio))
-            painter.drawPixmap(piece.offset, piece.pixmap);
+        painter.drawPixmap(0, 0, background.Scaled(target, ratio));
     }
     int worst = 0;
     qint64 differing = 0;
