@@ -3,6 +3,7 @@
 #include "app/BringToFront.h"
 #include "app/MinimumWindowSize.h"
 #include "app/Policies.h"
+#include "app/WindowStyleSheet.h"
 #include "catalog/CatalogStorage.h"
 #include "installed/MachineRegistry.h"
 #include "lists/AvailableAppsWidget.h"
@@ -11,7 +12,6 @@
 #include "updates/AppsDataSource.h"
 #include "updates/AvailableAppsProviders.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
@@ -22,10 +22,6 @@
 #include <chrono>
 
 namespace {
-
-const char* const FontStyleSheet =
-    "QLabel, QPushButton, QListView, QTabBar, QCheckBox, QScrollBar { font-family: \"Calibri\";font-size: 16px;}"
-    "QLabel[listLabel=true] { font-size: 18px;}";
 
 // How long the window waits for the catalog refresh before it is built from the catalog at hand.
 constexpr std::chrono::milliseconds CatalogRefreshGrace{4000};
@@ -42,7 +38,6 @@ int PictureHeight(qreal ratio)
 TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
-    background.Prepare(PictureHeight(devicePixelRatioF()), devicePixelRatioF());
     LoadSettings();
     FitMinimumSizeToScreen();
     if (checkUpdates)
@@ -137,9 +132,7 @@ std::vector<LocalAppModel> TeamMainWindow::LoadInstalledApps() const
 
 void TeamMainWindow::ApplyStyleSheet()
 {
-    QFile file(":/res/styles.qss");
-    file.open(QIODevice::ReadOnly);
-    setStyleSheet(QString::fromUtf8(file.readAll()) + FontStyleSheet);
+    setStyleSheet(WindowStyleSheet());
 }
 
 void TeamMainWindow::OnSelectInstalledFilter(int index)

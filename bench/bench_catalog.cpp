@@ -4,14 +4,13 @@
 
 #include "catalog/CatalogStorage.h"
 #include "records/CategoryParsing.h"
+#include "support/CatalogFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -157,7 +156,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
     QCoreApplication::setApplicationName("ParvelBIM");
-    const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString cacheFolder = CachedCatalogFolder();
     if (!cacheFolder.startsWith(home.Root() + "/")) {
         std::fprintf(stderr, "cache folder %s is outside the temporary home\n", qPrintable(cacheFolder));
         return 1;
@@ -174,8 +173,7 @@ int main(int argc, char** argv)
     for (const int modules : {25, 1000, 10000}) {
         Size size{modules, MakeCatalog(modules), nullptr, nullptr};
         WriteCatalog(size.bytes);
-        if (CatalogFilePath() != QDir(cacheFolder).absoluteFilePath("info.json")
-            || CatalogAvailableApps().size() != size_t(modules)) {
+        if (CatalogFilePath() != CachedCatalogFile() || CatalogAvailableApps().size() != size_t(modules)) {
             std::fprintf(stderr, "the generated catalog of %d modules did not load from the cache\n", modules);
             return 1;
         }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Draws the hub's pictures from simple shapes and writes them, compressed, into res/:
-# the window background in two resolutions, the favourite stars, the application icon
-# (Windows .ico and the Linux 256 px PNG). Needs Debian's imagemagick, optipng and pngquant.
+# Draws the hub's pictures from simple shapes and writes them, compressed, into res/: the window
+# background in two resolutions and its ready-scaled copies, the favourite stars, the application
+# icon (Windows .ico and the Linux 256 px PNG). Needs Debian's imagemagick, optipng and pngquant,
+# and Qt's development files for the scaling.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -83,10 +84,13 @@ optipng -quiet -o2 -strip all res/linux/parvelbim.png
 # Windows shows the small sizes in lists and the title bar, the large ones in Explorer.
 "$convert" "$work/icon.png" -depth 8 -define icon:auto-resize=256,48,32,24,16 res/application.ico
 
-# Ready-scaled copies of the background for the window's usual heights (800 pixels at pixel ratio 1
-# and 2), made by Qt's own smooth scaling, so the window draws the same pixels without decoding and
-# scaling the full picture at start-up.
+# Ready-scaled copies of the background for the window's minimum height (800 pixels) at the usual
+# pixel ratios (1, a 100 dpi screen, 1.25, 1.5, 1.75 and 2), made by Qt's own smooth scaling from the
+# picture the window would scale at that ratio (the double-resolution one above 1), so the window
+# draws the same pixels without decoding and scaling the full picture at start-up.
 g++ -std=c++17 -fPIC -o "$work/prescale" scripts/prescale_background.cpp $(pkg-config --cflags --libs Qt5Gui)
 "$work/prescale" res/bg.png 800 res/bg-800.png
-"$work/prescale" res/bg@2x.png 1600 res/bg-1600.png
-optipng -quiet -o2 -strip all res/bg-800.png res/bg-1600.png
+for height in 833 1000 1200 1400 1600; do
+  "$work/prescale" res/bg@2x.png "$height" "res/bg-$height.png"
+done
+optipng -quiet -o2 -strip all res/bg-*.png

@@ -54,7 +54,7 @@ struct SortedList
 
 } // namespace
 
-class ListModelsTest : public QObject
+class TestListModels : public QObject
 {
     Q_OBJECT
 
@@ -79,15 +79,15 @@ private slots:
     void ignoresOtherModelClasses();
 };
 
-void ListModelsTest::initTestCase()
+void TestListModels::initTestCase()
 {
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
-    QCoreApplication::setApplicationName("ListModelsTest");
+    QCoreApplication::setApplicationName("TestListModels");
     // No catalog module joins the reported ones.
     WriteCatalog(QJsonDocument(QJsonObject{{"apps", QJsonArray()}}).toJson());
 }
 
-void ListModelsTest::roles_data()
+void TestListModels::roles_data()
 {
     QTest::addColumn<bool>("available");
     QTest::addColumn<QString>("version");
@@ -146,12 +146,12 @@ void ListModelsTest::roles_data()
         << true << "5.7.0.0" << QStringList({"alpha=5.7"}) << foreground << QVariant();
 }
 
-void ListModelsTest::displayTextKeepsPlaceholdersInNames()
+void TestListModels::displayTextKeepsPlaceholdersInNames()
 {
     QCOMPARE(AppDisplayText("Модуль %2 %1", ParseVersion("3.00.3428")), QString("Модуль %2 %1 [3.0.3428]"));
 }
 
-void ListModelsTest::roles()
+void TestListModels::roles()
 {
     QFETCH(bool, available);
     QFETCH(QString, version);
@@ -181,7 +181,7 @@ void ListModelsTest::roles()
 
 // The grey marking looks each offered module up among installed modules in no particular order,
 // some installed twice, as the installed list stood when the available view was made.
-void ListModelsTest::greyMarksInstalledListOfItsMaking()
+void TestListModels::greyMarksInstalledListOfItsMaking()
 {
     std::vector<LocalAppModel> installed = {Installed("delta", "Дельта", "2.0.0"), Installed("bravo", "Браво", "1.0.0"),
                                             Installed("echo", "Эхо", "1.0.0"),     Installed("Alpha", "Альфа", "9.0.0"),
@@ -208,7 +208,7 @@ void ListModelsTest::greyMarksInstalledListOfItsMaking()
     QCOMPARE(grey, QStringList({"Подсказка charlie", "Подсказка echo"}));
 }
 
-void ListModelsTest::decorationOnlyForRealIcons()
+void TestListModels::decorationOnlyForRealIcons()
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::red);
@@ -225,7 +225,7 @@ void ListModelsTest::decorationOnlyForRealIcons()
 }
 
 // The lookup leaves icons out; a row gets its executable's icon when it is first drawn, and keeps it.
-void ListModelsTest::iconMadeWhenFirstShown()
+void TestListModels::iconMadeWhenFirstShown()
 {
     LocalAppModel app = Installed("a", "A");
     app.exeUrl = QUrl::fromLocalFile(QCoreApplication::applicationFilePath());
@@ -239,7 +239,7 @@ void ListModelsTest::iconMadeWhenFirstShown()
     QCOMPARE(model.index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), first.value<QIcon>().cacheKey());
 }
 
-void ListModelsTest::setData_data()
+void TestListModels::setData_data()
 {
     QTest::addColumn<bool>("initial");
     QTest::addColumn<int>("role");
@@ -253,7 +253,7 @@ void ListModelsTest::setData_data()
     QTest::newRow("display role") << false << int(Qt::DisplayRole) << QVariant(true) << false << false;
 }
 
-void ListModelsTest::setData()
+void TestListModels::setData()
 {
     QFETCH(bool, initial);
     QFETCH(int, role);
@@ -274,7 +274,7 @@ void ListModelsTest::setData()
     QCOMPARE(changed.count(), 0);
 }
 
-void ListModelsTest::setAppsIsOneReset()
+void TestListModels::setAppsIsOneReset()
 {
     InstalledAppsModel model({Installed("a", "A")}, nullptr);
     QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
@@ -295,7 +295,7 @@ void ListModelsTest::setAppsIsOneReset()
     QVERIFY(model.Apps().empty());
 }
 
-void ListModelsTest::passesModelTester()
+void TestListModels::passesModelTester()
 {
     SortedList list({Installed("b", "Бета", "1.2.3"), Installed("a", "Alpha"), Installed("c", "alpha")});
     QAbstractItemModelTester modelTester(&list.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -321,7 +321,7 @@ void ListModelsTest::passesModelTester()
     reports.Report(std::vector<AvailableAppModel>{});
 }
 
-void ListModelsTest::sortsByCodeUnits()
+void TestListModels::sortsByCodeUnits()
 {
     SortedList list({Installed("1", "яблоко"), Installed("2", "beta"), Installed("3", "Zeta"), Installed("4", "Ёлка"),
                      Installed("5", "alpha"), Installed("6", "Beta"), Installed("7", "Item10"),
@@ -329,7 +329,7 @@ void ListModelsTest::sortsByCodeUnits()
     QCOMPARE(list.Names(), QStringList({"Beta", "Item10", "Item9", "Zeta", "alpha", "beta", "Ёлка", "яблоко"}));
 }
 
-void ListModelsTest::equalNamesKeepSourceOrder()
+void TestListModels::equalNamesKeepSourceOrder()
 {
     SortedList list({Installed("c", "Same"), Installed("x", "Other"), Installed("a", "Same"), Installed("y", "Another"),
                      Installed("b", "Same"), Installed("d", "Same")});
@@ -339,7 +339,7 @@ void ListModelsTest::equalNamesKeepSourceOrder()
     QCOMPARE(list.Ids(), QStringList({"q", "p", "o"}));
 }
 
-void ListModelsTest::filterSelectsRows()
+void TestListModels::filterSelectsRows()
 {
     SortedList list({Installed("c", "Гамма"), Installed("a", "Альфа"), Installed("b", "Бета")});
     QCOMPARE(list.Names(), QStringList({"Альфа", "Бета", "Гамма"}));
@@ -356,7 +356,7 @@ void ListModelsTest::filterSelectsRows()
     QCOMPARE(list.Names(), QStringList({"Альфа", "Бета", "Гамма"}));
 }
 
-void ListModelsTest::resetKeepsFilterAndOrder()
+void TestListModels::resetKeepsFilterAndOrder()
 {
     SortedList list({Installed("a", "A")});
     const ListCategoryFilter<LocalAppModel> some({"x", "y", "z"}, "Некоторые");
@@ -367,7 +367,7 @@ void ListModelsTest::resetKeepsFilterAndOrder()
     QCOMPARE(list.Names(), QStringList({"Beta", "Xi", "Zeta"}));
 }
 
-void ListModelsTest::favoriteChangeDoesNotRefilter()
+void TestListModels::favoriteChangeDoesNotRefilter()
 {
     LocalAppModel favorite = Installed("a", "A");
     favorite.isFavorite = true;
@@ -385,7 +385,7 @@ void ListModelsTest::favoriteChangeDoesNotRefilter()
     QCOMPARE(list.proxy.rowCount(), 0);
 }
 
-void ListModelsTest::ignoresOtherModelClasses()
+void TestListModels::ignoresOtherModelClasses()
 {
     QStringListModel strings(QStringList({"x", "y"}));
     InstalledProxy fresh(nullptr);
@@ -400,5 +400,5 @@ void ListModelsTest::ignoresOtherModelClasses()
     QCOMPARE(list.Names(), QStringList({"A"}));
 }
 
-PARVEL_TEST_MAIN(ListModelsTest)
+PARVEL_TEST_MAIN(TestListModels)
 #include "test_list_models.moc"

@@ -159,7 +159,7 @@ public:
 
 } // namespace
 
-class ListViewsTest : public QObject
+class TestListViews : public QObject
 {
     Q_OBJECT
 
@@ -187,7 +187,7 @@ private slots:
     void buttonOpensWebPage();
 };
 
-void ListViewsTest::starDrawnAtTopRight_data()
+void TestListViews::starDrawnAtTopRight_data()
 {
     QTest::addColumn<bool>("favorite");
     QTest::addColumn<QRect>("row");
@@ -197,7 +197,7 @@ void ListViewsTest::starDrawnAtTopRight_data()
     QTest::newRow("odd height") << true << QRect(0, 40, 150, 33);
 }
 
-void ListViewsTest::starDrawnAtTopRight()
+void TestListViews::starDrawnAtTopRight()
 {
     QFETCH(bool, favorite);
     QFETCH(QRect, row);
@@ -231,7 +231,7 @@ void ListViewsTest::starDrawnAtTopRight()
     QVERIFY(other != star);
 }
 
-void ListViewsTest::starToggles_data()
+void TestListViews::starToggles_data()
 {
     QTest::addColumn<int>("buttonNumber");
     QTest::addColumn<QString>("where");
@@ -244,7 +244,7 @@ void ListViewsTest::starToggles_data()
     QTest::newRow("right, one pixel left of the square") << int(Qt::RightButton) << "outside" << false;
 }
 
-void ListViewsTest::starToggles()
+void TestListViews::starToggles()
 {
     QFETCH(int, buttonNumber);
     const auto button = static_cast<Qt::MouseButton>(buttonNumber);
@@ -269,7 +269,7 @@ void ListViewsTest::starToggles()
     QVERIFY(!list.Favorite(1));
 }
 
-void ListViewsTest::doubleClickStartsOnceWithoutArguments()
+void TestListViews::doubleClickStartsOnceWithoutArguments()
 {
     MarkerProgram program;
     StarredList list({Installed("z", "Зета"), Starting("m", "Модуль", program.path)});
@@ -287,7 +287,7 @@ void ListViewsTest::doubleClickStartsOnceWithoutArguments()
     QCOMPARE(program.Starts(), QByteArray("0|\n"));
 }
 
-void ListViewsTest::doubleClickOnStarStartsAndTogglesTwice()
+void TestListViews::doubleClickOnStarStartsAndTogglesTwice()
 {
     MarkerProgram program;
     StarredList list({Starting("m", "Модуль", program.path)});
@@ -305,7 +305,7 @@ void ListViewsTest::doubleClickOnStarStartsAndTogglesTwice()
     QCOMPARE(program.Starts(), QByteArray("0|\n"));
 }
 
-void ListViewsTest::enterStartsSelectedModule_data()
+void TestListViews::enterStartsSelectedModule_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("stars");
@@ -317,7 +317,7 @@ void ListViewsTest::enterStartsSelectedModule_data()
     QTest::newRow("Return, current row not selected") << int(Qt::Key_Return) << true << false << QByteArray();
 }
 
-void ListViewsTest::enterStartsSelectedModule()
+void TestListViews::enterStartsSelectedModule()
 {
     QFETCH(int, key);
     QFETCH(bool, stars);
@@ -343,7 +343,7 @@ void ListViewsTest::enterStartsSelectedModule()
 }
 
 // A style that activates on a single click must not turn a click into a start.
-void ListViewsTest::singleClickNeverStarts()
+void TestListViews::singleClickNeverStarts()
 {
     MarkerProgram program;
     StarredList list({Starting("m", "Модуль", program.path)});
@@ -358,7 +358,7 @@ void ListViewsTest::singleClickNeverStarts()
     QCOMPARE(program.Starts(), QByteArray());
 }
 
-void ListViewsTest::spaceTogglesSelectedStar()
+void TestListViews::spaceTogglesSelectedStar()
 {
     StarredList list({Installed("b", "Бета"), Installed("a", "Альфа")});
     QVERIFY(QTest::qWaitForWindowExposed(&list.widget));
@@ -379,7 +379,7 @@ void ListViewsTest::spaceTogglesSelectedStar()
     QVERIFY(list.widget.selectionModel()->isSelected(row));
 }
 
-void ListViewsTest::appAtFollowsSortAndFilter()
+void TestListViews::appAtFollowsSortAndFilter()
 {
     InstalledAppsWidget widget(
         {Installed("d", "Delta"), Installed("b", "Beta"), Installed("c", "Gamma"), Installed("a", "Alpha")}, nullptr);
@@ -403,14 +403,14 @@ void ListViewsTest::appAtFollowsSortAndFilter()
     QVERIFY(widget.Apps().empty());
 }
 
-void ListViewsTest::initTestCase()
+void TestListViews::initTestCase()
 {
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
-    QCoreApplication::setApplicationName("ListViewsTest");
+    QCoreApplication::setApplicationName("TestListViews");
 }
 
 // The fallback of a failed update check reports the whole catalog; the merge adds none of it twice.
-void ListViewsTest::mergesReportWithCatalog()
+void TestListViews::mergesReportWithCatalog()
 {
     const QStringList catalog{"p3|Parvel-III|1.0.0.1", "dat.a|DAT|1.0.0.2", "s|SMALL|1.0.0.3"};
     WriteCatalogApps(catalog);
@@ -420,7 +420,7 @@ void ListViewsTest::mergesReportWithCatalog()
     QCOMPARE(list.Shown(), QStringList({"dat.a [1.0.0.0002]", "p3 [1.0.0.0001]", "s [1.0.0.0003]"}));
 }
 
-void ListViewsTest::reportWithoutValueKeepsList()
+void TestListViews::reportWithoutValueKeepsList()
 {
     WriteCatalogApps({"s|SMALL|1.0.0.1"});
     AvailableList list;
@@ -442,7 +442,7 @@ void ListViewsTest::reportWithoutValueKeepsList()
     QCOMPARE(list.Shown(), QStringList({"t [1.0.0.0003]"}));
 }
 
-void ListViewsTest::resetKeepsFilterAndOrder()
+void TestListViews::resetKeepsFilterAndOrder()
 {
     WriteCatalogApps({"small|SMALL|1.0.0.1"});
     AvailableList list;
@@ -461,7 +461,7 @@ void ListViewsTest::resetKeepsFilterAndOrder()
     QCOMPARE(list.Shown(), QStringList({"Zeta [1.0.0.0001]", "zz [1.0.0.0001]"}));
 }
 
-void ListViewsTest::providerBelongsToWidget()
+void TestListViews::providerBelongsToWidget()
 {
     QPointer<FakeAppsProvider> provider;
     {
@@ -472,7 +472,7 @@ void ListViewsTest::providerBelongsToWidget()
     QVERIFY(provider.isNull());
 }
 
-void ListViewsTest::clickOpensWebPage_data()
+void TestListViews::clickOpensWebPage_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<bool>("opened");
@@ -486,7 +486,7 @@ void ListViewsTest::clickOpensWebPage_data()
     QTest::newRow("empty") << QUrl() << false;
 }
 
-void ListViewsTest::clickOpensWebPage()
+void TestListViews::clickOpensWebPage()
 {
     QFETCH(QUrl, url);
     QFETCH(bool, opened);
@@ -506,12 +506,12 @@ void ListViewsTest::clickOpensWebPage()
     QCOMPARE(catcher.opened, opened ? QList<QUrl>({url}) : QList<QUrl>());
 }
 
-void ListViewsTest::buttonOpensWebPage_data()
+void TestListViews::buttonOpensWebPage_data()
 {
     clickOpensWebPage_data();
 }
 
-void ListViewsTest::buttonOpensWebPage()
+void TestListViews::buttonOpensWebPage()
 {
     QFETCH(QUrl, url);
     QFETCH(bool, opened);
@@ -522,5 +522,5 @@ void ListViewsTest::buttonOpensWebPage()
     QCOMPARE(catcher.opened, opened ? QList<QUrl>({url}) : QList<QUrl>());
 }
 
-PARVEL_TEST_MAIN(ListViewsTest)
+PARVEL_TEST_MAIN(TestListViews)
 #include "test_list_views.moc"

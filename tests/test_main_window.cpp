@@ -8,6 +8,7 @@
 #include "lists/ListModels.h"
 #include "lists/StarDelegate.h"
 #include "lists/UrlPushButton.h"
+#include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
 #include "support/FakeScreen.h"
 #include "support/HttpTestServer.h"
@@ -43,22 +44,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QJsonObject BuiltInCatalog()
-{
-    QFile file(BuiltInCatalogPath);
-    file.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString CacheFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/info.json";
 }
 
 QString AutostartEntry()
@@ -140,7 +129,7 @@ QAction* MenuEntry(const TeamMainWindow& window, int position)
 
 } // namespace
 
-class MainWindowTest : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 
@@ -203,7 +192,7 @@ private:
     std::unique_ptr<HttpTestServer> server;
 };
 
-void MainWindowTest::initTestCase()
+void TestMainWindow::initTestCase()
 {
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
     QCoreApplication::setApplicationName("ParvelBIM");
@@ -231,32 +220,32 @@ void MainWindowTest::initTestCase()
     QVERIFY(!linkedModule.isEmpty() && !otherModule.isEmpty() && !notInstalled.isEmpty());
 }
 
-void MainWindowTest::init()
+void TestMainWindow::init()
 {
     // A desktop screen; tests of smaller ones set their own.
     SetScreenArea(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
     QSettings().clear();
-    QFile::remove(CacheFile());
+    QFile::remove(CachedCatalogFile());
     QFile::remove(AutostartEntry());
     machine = std::make_unique<QTemporaryDir>();
     server = std::make_unique<HttpTestServer>();
     Install({linkedModule, linkedComponent, otherModule});
 }
 
-void MainWindowTest::cleanup()
+void TestMainWindow::cleanup()
 {
     server.reset();
     machine.reset();
 }
 
-void MainWindowTest::Install(const QStringList& appIds)
+void TestMainWindow::Install(const QStringList& appIds)
 {
     const QString registry = InstallCatalogModules(builtIn, appIds, machine->path());
     QVERIFY(!registry.isEmpty());
     qputenv("PARVELBIM_REGISTRY", QFile::encodeName(registry));
 }
 
-QByteArray MainWindowTest::CacheCatalogWithLocalLinks(QJsonObject catalog)
+QByteArray TestMainWindow::CacheCatalogWithLocalLinks(QJsonObject catalog)
 {
     catalog.insert("json_link", server->Url("/info.json").toString());
     catalog.insert("parvelIII_link", server->Url("/products.xml").toString());
@@ -266,7 +255,7 @@ QByteArray MainWindowTest::CacheCatalogWithLocalLinks(QJsonObject catalog)
     return bytes;
 }
 
-void MainWindowTest::SetFavorite(InstalledAppsWidget& list, const QString& appId, bool favorite)
+void TestMainWindow::SetFavorite(InstalledAppsWidget& list, const QString& appId, bool favorite)
 {
     QAbstractItemModel* model = list.model();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -276,7 +265,7 @@ void MainWindowTest::SetFavorite(InstalledAppsWidget& list, const QString& appId
     }
 }
 
-void MainWindowTest::buildsAtOnceWithUpdatesOff()
+void TestMainWindow::buildsAtOnceWithUpdatesOff()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -290,7 +279,7 @@ void MainWindowTest::buildsAtOnceWithUpdatesOff()
     QVERIFY(!window.findChild<QCheckBox*>()->isChecked());
 }
 
-void MainWindowTest::catalogRefreshBeforeBuild_data()
+void TestMainWindow::catalogRefreshBeforeBuild_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("stored");
@@ -303,7 +292,7 @@ void MainWindowTest::catalogRefreshBeforeBuild_data()
     QTest::newRow("no answer within the limit") << "silent" << false;
 }
 
-void MainWindowTest::catalogRefreshBeforeBuild()
+void TestMainWindow::catalogRefreshBeforeBuild()
 {
     QFETCH(QString, reply);
     QFETCH(bool, stored);
@@ -337,14 +326,14 @@ void MainWindowTest::catalogRefreshBeforeBuild()
 
     QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
     QVERIFY(TrayIcon(window));
-    QCOMPARE(ReadAll(CacheFile()), stored ? downloadedBytes : cached);
+    QCOMPARE(ReadAll(CachedCatalogFile()), stored ? downloadedBytes : cached);
     const QString header = window.findChild<QLabel*>("headerLabel")->text();
     QCOMPARE(header, stored ? QString("Новый каталог") : builtIn.value("header").toString());
 }
 
 // A second start during the catalog refresh leaves the unbuilt window out of sight; the build
 // brings it to the front.
-void MainWindowTest::secondStartWaitsForBuild()
+void TestMainWindow::secondStartWaitsForBuild()
 {
     CacheCatalogWithLocalLinks();
     server->SetSilent("/info.json");
@@ -366,7 +355,7 @@ void MainWindowTest::secondStartWaitsForBuild()
     QVERIFY(window.isVisible());
 }
 
-void MainWindowTest::noNetworkManagerOutlivesDownloads_data()
+void TestMainWindow::noNetworkManagerOutlivesDownloads_data()
 {
     QTest::addColumn<bool>("catalogStalls");
 
@@ -376,7 +365,7 @@ void MainWindowTest::noNetworkManagerOutlivesDownloads_data()
 
 // While a network manager lives, Qt polls the network configuration every few seconds and so
 // wakes the hub sitting hidden in the tray: none may outlive the downloads of a start.
-void MainWindowTest::noNetworkManagerOutlivesDownloads()
+void TestMainWindow::noNetworkManagerOutlivesDownloads()
 {
     QFETCH(bool, catalogStalls);
 
@@ -402,7 +391,7 @@ void MainWindowTest::noNetworkManagerOutlivesDownloads()
     QTRY_COMPARE_WITH_TIMEOUT(managers(), 0, 15000);
 }
 
-void MainWindowTest::layoutFacts()
+void TestMainWindow::layoutFacts()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -460,7 +449,7 @@ void MainWindowTest::layoutFacts()
     QVERIFY(window.styleSheet().endsWith("QLabel[listLabel=true] { font-size: 18px;}"));
 }
 
-void MainWindowTest::layoutWithoutCategoriesOrButtons()
+void TestMainWindow::layoutWithoutCategoriesOrButtons()
 {
     QJsonObject bare = builtIn;
     bare.remove("installed_categories");
@@ -483,7 +472,7 @@ void MainWindowTest::layoutWithoutCategoriesOrButtons()
 
 // The style sheet selects widgets by the object names and properties the window gives them: each
 // of those has a rule, and each name or property a rule selects is given to some widget.
-void MainWindowTest::styleRulesMatchWindow()
+void TestMainWindow::styleRulesMatchWindow()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -513,7 +502,7 @@ void MainWindowTest::styleRulesMatchWindow()
     QCOMPARE(given, selected);
 }
 
-void MainWindowTest::tabsSelectCategories()
+void TestMainWindow::tabsSelectCategories()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -562,7 +551,7 @@ void MainWindowTest::tabsSelectCategories()
 }
 
 // Tab walks the left column top to bottom, then the right one, and wraps around.
-void MainWindowTest::keyboardReachesEveryControl()
+void TestMainWindow::keyboardReachesEveryControl()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -589,7 +578,7 @@ void MainWindowTest::keyboardReachesEveryControl()
 }
 
 // A tab chosen from the keyboard filters its list as a click does.
-void MainWindowTest::arrowKeysSwitchCategories()
+void TestMainWindow::arrowKeysSwitchCategories()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -628,7 +617,7 @@ void MainWindowTest::arrowKeysSwitchCategories()
     QCOMPARE(ShownInstalledIds(*installed), expected);
 }
 
-void MainWindowTest::accessibleNamesInRussian()
+void TestMainWindow::accessibleNamesInRussian()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -652,7 +641,7 @@ void MainWindowTest::accessibleNamesInRussian()
         QCOMPARE(name(button), button->text());
 }
 
-void MainWindowTest::selectionShowsLinkedComponents()
+void TestMainWindow::selectionShowsLinkedComponents()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -690,7 +679,7 @@ void MainWindowTest::selectionShowsLinkedComponents()
     QCOMPARE(components->model()->rowCount(), 0);
 }
 
-void MainWindowTest::checkBoxRequestsUpdates()
+void TestMainWindow::checkBoxRequestsUpdates()
 {
     CacheCatalogWithLocalLinks();
     QSettings().setValue("checkUpdates", false);
@@ -718,7 +707,7 @@ void MainWindowTest::checkBoxRequestsUpdates()
     QCOMPARE(server->RequestCount("/version.json"), 1);
 }
 
-void MainWindowTest::settingsRoundTrip()
+void TestMainWindow::settingsRoundTrip()
 {
     QSettings().setValue("checkUpdates", false);
     // A stored favourite that is not installed is dropped at the next save.
@@ -747,7 +736,7 @@ void MainWindowTest::settingsRoundTrip()
     QVERIFY(!window.findChild<QCheckBox*>()->isChecked());
 }
 
-void MainWindowTest::missingSettingsGiveDefaults()
+void TestMainWindow::missingSettingsGiveDefaults()
 {
     CacheCatalogWithLocalLinks();
     server->SetReply("/info.json", 404, "");
@@ -761,7 +750,7 @@ void MainWindowTest::missingSettingsGiveDefaults()
         QVERIFY(!app.isFavorite);
 }
 
-void MainWindowTest::favoritesKeptWhenNeverBuilt()
+void TestMainWindow::favoritesKeptWhenNeverBuilt()
 {
     CacheCatalogWithLocalLinks();
     server->SetSilent("/info.json");
@@ -777,7 +766,7 @@ void MainWindowTest::favoritesKeptWhenNeverBuilt()
     QTest::qWait(200);
 }
 
-void MainWindowTest::autostartEntry()
+void TestMainWindow::autostartEntry()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -817,7 +806,7 @@ void MainWindowTest::autostartEntry()
     QVERIFY(!autostart->isChecked());
 }
 
-void MainWindowTest::trayMenu()
+void TestMainWindow::trayMenu()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -837,7 +826,7 @@ void MainWindowTest::trayMenu()
     QVERIFY(window.isVisible());
 }
 
-void MainWindowTest::trayClicksToggleVisibility()
+void TestMainWindow::trayClicksToggleVisibility()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -866,7 +855,7 @@ void MainWindowTest::trayClicksToggleVisibility()
     QVERIFY(!window.isMinimized());
 }
 
-void MainWindowTest::revealKeepsToggledFavorites()
+void TestMainWindow::revealKeepsToggledFavorites()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -883,7 +872,7 @@ void MainWindowTest::revealKeepsToggledFavorites()
         QCOMPARE(app.isFavorite, app.appId == otherModule);
 }
 
-void MainWindowTest::quitEntryEndsEventLoop()
+void TestMainWindow::quitEntryEndsEventLoop()
 {
     QSettings().setValue("checkUpdates", false);
     auto window = std::make_unique<TeamMainWindow>();
@@ -907,7 +896,7 @@ void MainWindowTest::quitEntryEndsEventLoop()
 
 // Hidden, the window also empties Qt's pixmap cache, whose ageing timer would otherwise wake the
 // hub in the tray for a minute or more.
-void MainWindowTest::closingOnlyHides()
+void TestMainWindow::closingOnlyHides()
 {
     QSettings().setValue("checkUpdates", false);
     QPointer<TeamMainWindow> window = new TeamMainWindow;
@@ -924,7 +913,7 @@ void MainWindowTest::closingOnlyHides()
     delete window;
 }
 
-void MainWindowTest::minimumFitsScreen_data()
+void TestMainWindow::minimumFitsScreen_data()
 {
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("available");
@@ -941,7 +930,7 @@ void MainWindowTest::minimumFitsScreen_data()
 
 // On a screen smaller than the usual minimum the window fits it, and at that size every control
 // still has room, none pushed past the window's edges.
-void MainWindowTest::minimumFitsScreen()
+void TestMainWindow::minimumFitsScreen()
 {
     QFETCH(QRect, screen);
     QFETCH(QRect, available);
@@ -971,14 +960,14 @@ void MainWindowTest::minimumFitsScreen()
     }
 }
 
-void MainWindowTest::minimumLeavesRoomForFrame()
+void TestMainWindow::minimumLeavesRoomForFrame()
 {
     QCOMPARE(MinimumWindowSize(QSize(1366, 728), QMargins(1, 30, 1, 1)), QSize(1100, 697));
     QCOMPARE(MinimumWindowSize(QSize(1000, 700), QMargins(8, 31, 8, 8)), QSize(984, 661));
     QCOMPARE(MinimumWindowSize(QSize(2560, 1400), QMargins(8, 31, 8, 8)), QSize(1100, 800));
 }
 
-void MainWindowTest::backgroundAnchoredBottomLeft()
+void TestMainWindow::backgroundAnchoredBottomLeft()
 {
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
@@ -994,14 +983,14 @@ void MainWindowTest::backgroundAnchoredBottomLeft()
     QCOMPARE(picture.pixelColor(4, window.height() - 4), band);
 }
 
-void MainWindowTest::bandReachesRightEdge_data()
+void TestMainWindow::bandReachesRightEdge_data()
 {
     QTest::addColumn<int>("width");
     QTest::newRow("minimum width") << 1100;
     QTest::newRow("wide window") << 1900;
 }
 
-void MainWindowTest::bandReachesRightEdge()
+void TestMainWindow::bandReachesRightEdge()
 {
     QFETCH(int, width);
     QSettings().setValue("checkUpdates", false);
@@ -1026,7 +1015,7 @@ void MainWindowTest::bandReachesRightEdge()
     QVERIFY(std::abs(bandTop(window.width() - 1) - bandTop(90)) <= 1);
 }
 
-void MainWindowTest::selectedTabStandsOut_data()
+void TestMainWindow::selectedTabStandsOut_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("lastTab");
@@ -1036,7 +1025,7 @@ void MainWindowTest::selectedTabStandsOut_data()
 }
 
 // The selected tab's colour differs clearly from the pixels around it, wherever the tabs sit.
-void MainWindowTest::selectedTabStandsOut()
+void TestMainWindow::selectedTabStandsOut()
 {
     QFETCH(QSize, size);
     QFETCH(bool, lastTab);
@@ -1064,7 +1053,7 @@ void MainWindowTest::selectedTabStandsOut()
     }
 }
 
-void MainWindowTest::readyScaledBackgroundsMatchScaling_data()
+void TestMainWindow::readyScaledBackgroundsMatchScaling_data()
 {
     QTest::addColumn<QString>("ready");
     QTest::addColumn<QString>("original");
@@ -1077,7 +1066,7 @@ void MainWindowTest::readyScaledBackgroundsMatchScaling_data()
 }
 
 // The copies shipped for the usual heights hold exactly the pixels that scaling would give.
-void MainWindowTest::readyScaledBackgroundsMatchScaling()
+void TestMainWindow::readyScaledBackgroundsMatchScaling()
 {
     QFETCH(QString, ready);
     QFETCH(QString, original);
@@ -1089,7 +1078,7 @@ void MainWindowTest::readyScaledBackgroundsMatchScaling()
     QCOMPARE(QImage(ready).convertToFormat(format), expected);
 }
 
-void MainWindowTest::backgroundDrawnAtMinimumHeight_data()
+void TestMainWindow::backgroundDrawnAtMinimumHeight_data()
 {
     QTest::addColumn<qreal>("ratio");
     // The ratios of screens at 96, 100, 120, 144, 168 and 192 dots per inch.
@@ -1100,7 +1089,7 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight_data()
 // Drawn at the screen's ratio, on the bottom edge of an area wider than it, the picture gives
 // exactly the pixels of the whole scaled picture, at the window's minimum height, and its bottom
 // band goes on to the right edge.
-void MainWindowTest::backgroundDrawnAtMinimumHeight()
+void TestMainWindow::backgroundDrawnAtMinimumHeight()
 {
     QFETCH(qreal, ratio);
     const int target = static_cast<int>(800 * ratio);
@@ -1130,20 +1119,14 @@ void MainWindowTest::backgroundDrawnAtMinimumHeight()
     for (int x = expected.width(); x < drawn.width(); ++x)
         QCOMPARE(drawn.pixel(x, bottom), drawn.pixel(expected.width() - 1, bottom));
 
-    // Most of the picture is transparent and is neither kept nor drawn.
-    const std::vector<BackgroundPicture::Piece>& pieces = background.Pieces(target, ratio);
-    QVERIFY(!pieces.empty());
-    qint64 kept = 0;
-    for (const BackgroundPicture::Piece& piece : pieces)
-        kept += qint64(piece.pixmap.width()) * piece.pixmap.height();
-    QVERIFY(kept < qint64(expected.width()) * expected.height() / 2);
-    // Asked again for the same target, the same pieces come back.
-    QCOMPARE(background.Pieces(target, ratio).front().pixmap.cacheKey(), pieces.front().pixmap.cacheKey());
+    // Asked again for the same target, the same pixmap comes back.
+    const qint64 scaled = background.Scaled(target, ratio).cacheKey();
+    QCOMPARE(background.Scaled(target, ratio).cacheKey(), scaled);
 }
 
 // A height without a ready copy is scaled from the nearest taller one: the same picture, within
 // the rounding of two scalings.
-void MainWindowTest::backgroundAtUncommonRatio()
+void TestMainWindow::backgroundAtUncommonRatio()
 {
     const qreal ratio = 1.1;
     const int target = static_cast<int>(800 * ratio);
@@ -1156,8 +1139,7 @@ void MainWindowTest::backgroundAtUncommonRatio()
     drawn.fill(Qt::transparent);
     {
         QPainter painter(&drawn);
-        for (const BackgroundPicture::Piece& piece : background.Pieces(target, ratio))
-            painter.drawPixmap(piece.offset, piece.pixmap);
+        painter.drawPixmap(0, 0, background.Scaled(target, ratio));
     }
     int worst = 0;
     qint64 differing = 0;
@@ -1176,5 +1158,5 @@ void MainWindowTest::backgroundAtUncommonRatio()
     QVERIFY2(worst < 160, qPrintable(QString::number(worst)));
 }
 
-PARVEL_TEST_MAIN(MainWindowTest)
+PARVEL_TEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"

@@ -4,6 +4,7 @@
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
+#include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
 #include "support/HttpTestServer.h"
 #include "support/MachineSetup.h"
@@ -28,18 +29,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QJsonObject BuiltInCatalog()
-{
-    QFile file(BuiltInCatalogPath);
-    file.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QString CacheFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/info.json";
-}
 
 // The built-in catalog with its links at `folder` on the server, under this header.
 QByteArray CatalogAt(const HttpTestServer& server, const QString& folder, const QString& header)
@@ -86,7 +75,7 @@ void TestPolicies::init()
 {
     ClearMachinePolicies();
     QSettings().clear();
-    QFile::remove(CacheFile());
+    QFile::remove(CachedCatalogFile());
     server = std::make_unique<HttpTestServer>();
 }
 

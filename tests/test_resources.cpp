@@ -1,3 +1,4 @@
+#include "support/CatalogFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <QImage>
@@ -10,19 +11,6 @@
 #include <QUrl>
 
 namespace {
-
-QByteArray ReadResource(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QJsonObject BuiltInCatalog()
-{
-    return QJsonDocument::fromJson(ReadResource(":/res/info.json")).object();
-}
 
 // An https link on the maker's site whose path ends as given.
 bool IsSiteLink(const QJsonValue& value, const QString& pathEnd = {})
@@ -66,7 +54,7 @@ private slots:
 // As the publisher writes it: UTF-8 without a byte-order mark, CRLF line ends, tab indentation.
 void TestResources::catalogText()
 {
-    const QByteArray bytes = ReadResource(":/res/info.json");
+    const QByteArray bytes = BuiltInCatalogBytes();
     QVERIFY(!bytes.isEmpty());
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);

@@ -2,6 +2,7 @@
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/ListModels.h"
+#include "support/CatalogFiles.h"
 #include "support/HttpTestServer.h"
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 #include <chrono>
@@ -24,11 +24,6 @@ namespace {
 // The largest catalog a download may bring.
 constexpr qint64 LargeSize = WebDataSource::MaxDownloadSize;
 const QString Fault = QStringLiteral("/fault");
-
-QString CacheFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/info.json";
-}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -59,7 +54,7 @@ bool FileHolds(const QString& path, const QByteArray& head, char fill, qint64 si
 // within the transfer limit, the cached catalog changes only when a usable catalog arrived, and the
 // available list follows the provider rules (nothing delivered: the catalog answers instead; a body
 // in a foreign format: empty blocks, so only the catalog's SMALL and DAT modules are listed).
-class RobustnessTest : public QObject
+class TestRobustness : public QObject
 {
     Q_OBJECT
 
@@ -87,20 +82,20 @@ private:
     std::unique_ptr<HttpTestServer> server;
 };
 
-void RobustnessTest::initTestCase()
+void TestRobustness::initTestCase()
 {
     QCoreApplication::setOrganizationName("Parvel-Dalvex");
     QCoreApplication::setApplicationName("ParvelBIM");
 }
 
-void RobustnessTest::init()
+void TestRobustness::init()
 {
     QSettings().clear();
-    QFile::remove(CacheFile());
+    QFile::remove(CachedCatalogFile());
     server = std::make_unique<HttpTestServer>();
 
     // Without available categories the list shows every row it holds.
-    cached = QJsonDocument::fromJson(ReadAll(BuiltInCatalogPath)).object();
+    cached = BuiltInCatalog();
     cached.remove("available_categories");
     for (const char* link : {"json_link", "parvelIII_link", "parvel_dat_link"})
         cached.insert(link, server->Url(Fault).toString());
@@ -126,13 +121,13 @@ void RobustnessTest::init()
     catalogExtraIds.sort();
 }
 
-void RobustnessTest::cleanup()
+void TestRobustness::cleanup()
 {
     server.reset();
     WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
 }
 
-void RobustnessTest::Serve(const QString& fault)
+void TestRobustness::Serve(const QString& fault)
 {
     if (fault == "reset")
         server->SetCutShort(Fault, servedBytes, servedBytes.size() / 2, HttpTestServer::Ending::Reset);
@@ -167,7 +162,7 @@ void RobustnessTest::Serve(const QString& fault)
     server->SetReply("/moved", 200, servedBytes, "application/json");
 }
 
-QStringList RobustnessTest::ListedIds(const QAbstractItemModel& model) const
+QStringList TestRobustness::ListedIds(const QAbstractItemModel& model) const
 {
     QStringList ids;
     for (int row = 0; row < model.rowCount(); ++row)
@@ -176,7 +171,7 @@ QStringList RobustnessTest::ListedIds(const QAbstractItemModel& model) const
     return ids;
 }
 
-void RobustnessTest::misbehavingServer_data()
+void TestRobustness::misbehavingServer_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("limit"); // the transfer limit in milliseconds
@@ -203,7 +198,7 @@ void RobustnessTest::misbehavingServer_data()
     QTest::newRow("accepts and never answers") << "silent" << 500 << "kept" << true;
 }
 
-void RobustnessTest::misbehavingServer()
+void TestRobustness::misbehavingServer()
 {
     QFETCH(QString, fault);
     QFETCH(int, limit);
@@ -229,11 +224,11 @@ void RobustnessTest::misbehavingServer()
     QCOMPARE(server->RequestCount("/moved"), 0);
 
     if (cache == "kept")
-        QCOMPARE(ReadAll(CacheFile()), cachedBytes);
+        QCOMPARE(ReadAll(CachedCatalogFile()), cachedBytes);
     else if (cache == "served")
-        QCOMPARE(ReadAll(CacheFile()), servedBytes);
+        QCOMPARE(ReadAll(CachedCatalogFile()), servedBytes);
     else
-        QVERIFY(FileHolds(CacheFile(), largeHead, 'x', LargeSize, largeTail));
+        QVERIFY(FileHolds(CachedCatalogFile(), largeHead, 'x', LargeSize, largeTail));
 
     auto* available = window.findChild<AvailableAppsWidget*>("availableApps");
     QVERIFY(available);
@@ -252,5 +247,5 @@ void RobustnessTest::misbehavingServer()
     qInfo("%s: window after %lld ms, list after %lld ms", qPrintable(fault), built, listed);
 }
 
-PARVEL_TEST_MAIN(RobustnessTest)
+PARVEL_TEST_MAIN(TestRobustness)
 #include "test_robustness.moc"

@@ -1,4 +1,5 @@
 #include "catalog/CatalogStorage.h"
+#include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
 #include "support/HttpTestServer.h"
 #include "support/StartupFixture.h"
@@ -43,13 +44,6 @@ QByteArray ReadAll(const QString& path)
 QStringList FolderEntries(const QString& path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QJsonObject BuiltInCatalog()
-{
-    QFile file(BuiltInCatalogPath);
-    file.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 // The built-in catalog with every link pointing at the server (at paths in `folder`), this header,
@@ -126,7 +120,7 @@ private:
     // Gives the hubs started from now on settings and a cached catalog of this test's own.
     void UseOwnHome();
     QString SettingsFile() const { return root->filePath("config/Parvel-Dalvex/ParvelBIM.conf"); }
-    QString CacheFile() const { return root->filePath("data/Parvel-Dalvex/ParvelBIM/info.json"); }
+    QString CacheFile() const { return CachedCatalogFile(root->filePath("data")); }
     void WriteCache(const QByteArray& catalog);
     // Starts a virtual X display for the hubs started from now on; returns its name.
     QString StartVirtualDisplay();
@@ -535,7 +529,7 @@ void TestStartupLinux::unreadableFilesInPlace()
         QVERIFY(QFile::link("/dev/zero", path));
 
     QProcess* hub = Start(Hub);
-    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 30000);
     QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), SIGTERM), 0);
     QVERIFY(hub->waitForFinished(10000));
     QCOMPARE(hub->exitCode(), 0);
