@@ -1,6 +1,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogStorage.h"
 #include "support/CatalogFiles.h"
+#include "support/ReasonCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -147,8 +148,12 @@ void TestCatalogStorage::storeDownloadedCatalog()
     QFETCH(bool, stored);
 
     WriteCatalog(ShortCatalog);
+    const ReasonCapture reasons;
     QCOMPARE(StoreDownloadedCatalog(body), stored);
     QCOMPARE(CacheBytes(), stored ? body : ShortCatalog);
+    // A refused download says why, once; an empty one was reported where its download failed.
+    QCOMPARE(reasons.Count("parvel.catalog", {"Downloaded catalog not stored"}), !stored && !body.isEmpty() ? 1 : 0);
+    QCOMPARE(reasons.Lines().size(), !stored && !body.isEmpty() ? 1 : 0);
     QCOMPARE(CatalogFilePath(), CachedCatalogFile());
 }
 
@@ -168,6 +173,7 @@ void TestCatalogStorage::unusableCacheReadsAsBuiltIn()
     QFETCH(QByteArray, contents);
 
     PutCacheFile(contents);
+    const ReasonCapture reasons;
     const QJsonObject builtIn = BuiltInCatalog();
     QCOMPARE(CatalogFilePath(), QString(":/res/info.json"));
     QCOMPARE(ReadCatalog(), builtIn);
@@ -175,6 +181,10 @@ void TestCatalogStorage::unusableCacheReadsAsBuiltIn()
     QCOMPARE(CatalogParvelIIILink(), QUrl(builtIn.value("parvelIII_link").toString()));
     QCOMPARE(CatalogParvelDatLink(), QUrl(builtIn.value("parvel_dat_link").toString()));
     QCOMPARE(CatalogAppsArray(), builtIn.value("apps").toArray());
+    // However often it is read, the file's fault is reported once.
+    QCOMPARE(
+        reasons.Lines(),
+        QStringList({QString("parvel.catalog: Catalog file %1 holds no usable catalog").arg(CachedCatalogFile())}));
     // Reading repairs nothing by itself; the next usable download replaces the file.
     QCOMPARE(CacheBytes(), contents);
     QVERIFY(StoreDownloadedCatalog(DownloadedCatalog));
