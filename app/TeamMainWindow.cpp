@@ -10,6 +10,7 @@
 #include "updates/AppsDataSource.h"
 #include "updates/AvailableAppsProviders.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPixmapCache>
@@ -43,6 +44,9 @@ TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
 {
     background.Prepare(PictureHeight(devicePixelRatioF()), devicePixelRatioF());
     LoadSettings();
+    // At log-off or shutdown Windows ends the process once the session manager has asked it to
+    // save, without the event loop returning to let this window be destroyed.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TeamMainWindow::SaveSettings);
     FitMinimumSizeToScreen();
     if (checkUpdates)
         RefreshCatalog();
