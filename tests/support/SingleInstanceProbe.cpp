@@ -1,8 +1,8 @@
 // A small program for the start-up tests: a SingleApplication whose hidden window is brought to
 // the front on instanceStarted(), as the hub's window is. It tells on standard output what it is
-// ("primary <pid>" or "secondary <primary pid>") and, after each notification, how its window
-// came out ("front visible=<0|1> active=<0|1>"), after which process it had been allowed to
-// take the foreground by then ("allowed <pid>", empty when by none). PROBE_ALLOW_SECONDARY and
+// ("primary <pid>" or "secondary <primary pid>") and, on each notification, which process the
+// secondary had let take the foreground by then ("allowed <pid>", nothing after it when none) and
+// how its window came out ("front visible=<0|1> active=<0|1>"). PROBE_ALLOW_SECONDARY and
 // PROBE_OPTIONS give the constructor's arguments; PROBE_ALLOW_LOG names the file through which a
 // secondary tells the primary whom it allowed.
 #include "app/BringToFront.h"
