@@ -29,7 +29,7 @@ msiexec() {
 install() {
   msiexec /i "$(winepath -w "$1")" /qn
 }
-# The Programs and Features entries of the hub, as "<key>" lines followed by their values.
+# The registry keys of the hub's entries in Programs and Features, one a line.
 entries() {
   wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
     awk '/^HKEY/ { key = $0; next } /DisplayName +REG_SZ +ParvelBIM$/ { print key }'
