@@ -1,5 +1,6 @@
 #include "app/SingleApplication.h"
 
+#include "app/ForegroundWindow.h"
 #include "app/InstanceFolder.h"
 
 #include <QDeadlineTimer>
@@ -98,7 +99,12 @@ bool SingleApplication::FindPrimary(const QString& socketPath, bool notify, int 
             if (lock->getLockInfo(&owner, &host, &application))
                 pid = quint32(owner);
         }
-        if (!notified) {
+        // Windows lets the primary take the foreground only if the process holding it, this one
+        // the user has just started, allows it first. A lock that names no process is no reason
+        // to leave the primary unaware, once the wait for a readable lock is over.
+        if (!notified && (pid != 0 || deadline.hasExpired())) {
+            if (pid != 0)
+                AllowForegroundWindow(pid);
             QLocalSocket socket;
             socket.connectToServer(socketPath);
             notified = socket.waitForConnected(int(deadline.remainingTime()));

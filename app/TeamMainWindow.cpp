@@ -12,6 +12,7 @@
 #include "updates/AppsDataSource.h"
 #include "updates/AvailableAppsProviders.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
@@ -39,6 +40,9 @@ TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
     LoadSettings();
+    // At log-off or shutdown Windows ends the process once the session manager has asked it to
+    // save, without the event loop returning to let this window be destroyed.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TeamMainWindow::SaveSettings);
     FitMinimumSizeToScreen();
     if (checkUpdates)
         RefreshCatalog();

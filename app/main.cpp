@@ -1,4 +1,3 @@
-#include "app/ForegroundWindow.h"
 #include "app/HighDpiPolicy.h"
 #include "app/SessionEndSignals.h"
 #include "app/SettingsStore.h"
@@ -39,7 +38,6 @@ int main(int argc, char* argv[])
 
     TeamMainWindow window(nullptr, {});
 
-    AllowForegroundWindow(app.primaryPid());
     QObject::connect(&app, &SingleApplication::instanceStarted, &app, [&window] { window.OnSecondStart(); });
 
     return app.exec();

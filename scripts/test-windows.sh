@@ -1,14 +1,70 @@
 #!/usr/bin/env bash
-# Cross-builds the hub for Windows (scripts/build-windows.sh) and runs its test suite under Wine on
-# a virtual display: a fresh 64-bit Wine prefix and a temporary home for every run, so neither the
-# user's own Wine prefix nor their home is touched.
+# Cross-builds the hub for Windows (scripts/build-windows.sh), signed with a throwaway certificate,
+# checks the signatures, and runs its test suite under Wine on a virtual display: a fresh 64-bit
+# Wine prefix and a temporary home for every run, so neither the user's own Wine prefix nor their
+# home is touched. A newer installer is built beside the tested one for the upgrade tests.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/Windows"
+
+# A root and a code-signing certificate it issued, in a PKCS#12 file with a password in a file.
+make_certificate() {
+  local folder=$1
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=ParvelBIM throwaway root" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$folder/root.key" -out "$folder/root.pem" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=Parvel-Dalvex throwaway signer" \
+    -keyout "$folder/signer.key" -out "$folder/signer.csr" 2>/dev/null
+  printf 'keyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$folder/signer.ext"
+  openssl x509 -req -in "$folder/signer.csr" -CA "$folder/root.pem" -CAkey "$folder/root.key" -CAcreateserial \
+    -days 2 -extfile "$folder/signer.ext" -out "$folder/signer.pem" 2>/dev/null
+  openssl rand -hex 16 >"$folder/password"
+  openssl pkcs12 -export -inkey "$folder/signer.key" -in "$folder/signer.pem" -certfile "$folder/root.pem" \
+    -passout "file:$folder/password" -out "$folder/signer.pfx"
+}
+
+# Every file of the distribution and the installer verify against the root; a changed byte in the
+# program or the installer does not.
+check_signatures() {
+  local root_pem=$1 msi=$2 file count=0
+  for file in "$build"/dist/ParvelBIM/*.exe "$build"/dist/ParvelBIM/*.dll "$build"/dist/ParvelBIM/*/*.dll "$msi"; do
+    osslsigncode verify -CAfile "$root_pem" -in "$file" >/dev/null 2>&1 ||
+      { echo "FAIL: the signature of $file does not verify" >&2; return 1; }
+    count=$((count + 1))
+  done
+  for file in "$build/dist/ParvelBIM/ParvelBIM.exe" "$msi"; do
+    cp "$file" "$file.changed"
+    python3 -c 'import os, sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(os.path.getsize(sys.argv[1]) // 2)
+    byte = f.read(1)
+    f.seek(-1, 1)
+    f.write(bytes([byte[0] ^ 0xff]))' "$file.changed"
+    if osslsigncode verify -CAfile "$root_pem" -in "$file.changed" >/dev/null 2>&1; then
+      echo "FAIL: $file with a changed byte still verifies" >&2
+      return 1
+    fi
+    rm "$file.changed"
+  done
+  echo "== $count signatures verify; a changed byte in the program or the installer fails" >&2
+}
+
 if [ "${1:-}" != --on-virtual-display ]; then
   # Wine first: the build's CTest files name it as the emulator that runs the test programs.
-  bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3
+  bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3 openssl osslsigncode msitools
   bash "$root/scripts/build-windows.sh"
+  # The newer installer for the upgrade tests: the same build with the next patch version, which
+  # only links the program again.
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  PARVEL_VERSION="${version%.*}.$((${version##*.} + 1))" bash "$root/scripts/build-windows.sh"
+  signing=$(mktemp -d)
+  make_certificate "$signing"
+  PARVEL_SIGN_PFX="$signing/signer.pfx" PARVEL_SIGN_PASSWORD_FILE="$signing/password" bash "$root/scripts/build-windows.sh"
+  status=0
+  check_signatures "$signing/root.pem" "$build/ParvelBIM-$version-x64.msi" || status=$?
+  rm -rf "$signing"
+  [ "$status" -eq 0 ] || exit "$status"
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --on-virtual-display
 fi
 

@@ -57,6 +57,7 @@ void TestStartup::instanceStarted()
     QFETCH(bool, primaryNotified);
     environment.insert("PROBE_ALLOW_SECONDARY", allowSecondary ? "1" : "0");
     environment.insert("PROBE_OPTIONS", QString::number(options));
+    environment.insert("PROBE_ALLOW_LOG", root->filePath("allowed"));
 
     QProcess* primary = Start(Probe);
     QVERIFY(primary->waitForReadyRead(10000));
@@ -73,6 +74,9 @@ void TestStartup::instanceStarted()
         QCOMPARE(secondary->readAllStandardOutput(), reportsAsSecondary ? secondaryLine : QByteArray());
 
         if (primaryNotified) {
+            // The secondary, which holds the foreground, let the primary take it before telling it.
+            QVERIFY(primary->canReadLine() || primary->waitForReadyRead(10000));
+            QCOMPARE(primary->readLine(), "allowed " + QByteArray::number(primary->processId()) + "\n");
             QVERIFY(primary->canReadLine() || primary->waitForReadyRead(10000));
             QCOMPARE(primary->readLine(), QByteArray("front visible=1 active=1\n"));
         } else {

@@ -7,91 +7,23 @@ set -euo pipefail
 
 zip=$1 stand_in=$2 catalog=$3
 [ -f "$zip" ] || { echo "No $zip: scripts/build-windows.sh makes it." >&2; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "Needs an X display (scripts/test-windows.sh starts Xvfb)." >&2; exit 1; }
-
-work=$(mktemp -d)
-hub_pid=
-finish() {
-  [ -z "$hub_pid" ] || kill "$hub_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-pass() {
-  echo "PASS: $*"
-}
-# Retries a check for up to the given seconds: under Wine on a busy machine the hub can take a
-# while to react.
-within() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 5))); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache"
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
-# The unpacked distribution has to find everything it needs beside itself.
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-mkdir -p "$HOME"
-wine wineboot -i >/dev/null 2>&1
-wineserver -w
+source "$(dirname "$0")/wine_lib.sh"
 
 unzip -q "$zip" -d "$work/unpacked"
 hub="$work/unpacked/ParvelBIM/ParvelBIM.exe"
 [ -f "$hub" ] || fail "the zip holds no ParvelBIM/ParvelBIM.exe"
 
-# The machine: stand-ins for one module of each family, one of them in the 32-bit registry branch.
+make_machine "$stand_in"
 machine="$work/machine"
-mkdir -p "$machine"
-for program in ParvelFrame ParvelBeam SmallProfiles; do
-  cp "$stand_in" "$machine/$program.exe"
-done
-folder=$(winepath -w "$machine" | sed 's/\\/\\\\/g')
-{
-  printf '\xff\xfe'
-  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\Parvel-III\Paths]' "\"Frame\"=\"$folder\"" "\"Steel\"=\"$folder\"" \
-    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\Parvel-III\Frame]' '"Version"="3.00.3428"' \
-    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\Parvel-III\Steel]' '"Version"="2.1.0"' \
-    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\DAT\Paths]' "\"Beam\"=\"$folder\"" \
-    '[HKEY_LOCAL_MACHINE\SOFTWARE\Parvel-Dalvex\DAT\Beam]' '"Version"="1.2.0"' \
-    '[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Parvel-Dalvex\SMALL\Paths]' "\"Profiles\"=\"$folder\"" \
-    '[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Parvel-Dalvex\SMALL\Profiles]' '"Version"="2.0.0"' \
-    | iconv -f UTF-8 -t UTF-16LE
-} > "$work/machine.reg"
-wine reg import "$(winepath -w "$work/machine.reg")" >/dev/null 2>&1 || fail "reg import"
-
-# Every catalogued module is a favorite: the hub keeps, when it quits, the favorites it listed, so
-# the stored list tells exactly which modules it listed. No update check: this machine is offline.
-settings='HKCU\Software\Parvel-Dalvex\ParvelBIM'
-all_ids=$(python3 -c 'import json, sys
-c = json.load(open(sys.argv[1]))
-print("\\0".join(sorted(a["app_id"] for a in c["apps"] + c["additional_apps"])))' "$catalog")
-wine reg add "$settings" /v favoriteIds /t REG_MULTI_SZ /d "$all_ids" /f >/dev/null 2>&1
+# No update check: this machine is offline.
+mark_all_favorite "$catalog"
 wine reg add "$settings" /v checkUpdates /t REG_SZ /d false /f >/dev/null 2>&1
 
 # Start: the window appears, and the lock lies in the user's temp folder, not the profile root.
-! xdotool search --name '^ТИМ PARVEL$' >/dev/null 2>&1 || fail "another hub's window is on this display"
-wine "$hub" >"$work/hub.log" 2>&1 &
-hub_pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^ТИМ PARVEL$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || fail "the hub's window did not appear"
+start_hub "$hub"
+window=$(xdotool search --onlyvisible --name '^ТИМ PARVEL$' | head -n 1)
 pass "the window appears"
-# Wine's profile folder is named after the Unix user; its TEMP is <profile>\Temp.
-profile="$WINEPREFIX/drive_c/users/$(id -un)"
+# Wine's TEMP is <profile>\Temp.
 temp="$profile/Temp"
 locks=$(find "$WINEPREFIX/drive_c" -name ParvelBIM.lock)
 [ "$locks" = "$temp/ParvelBIM.lock" ] || fail "locks found: '$locks', expected only $temp/ParvelBIM.lock"
