@@ -1,5 +1,6 @@
 #include "catalog/CatalogStorage.h"
 #include "support/CatalogMachine.h"
+#include "support/Deflate.h"
 #include "support/HttpTestServer.h"
 #include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
@@ -71,6 +72,16 @@ bool IsEmptyFolder(const QString& path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
 }
 
+// The peak resident memory of a running process, in KiB; 0 when it cannot be read.
+qint64 PeakMemory(const QProcess& process)
+{
+    for (const QByteArray& line : ReadAll(QString("/proc/%1/status").arg(process.processId())).split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 // A folder that belongs to another account and that anybody may write to.
 void MakeForeignFolder(const QString& path)
 {
@@ -116,6 +127,7 @@ private slots:
     void privatePlace_data();
     void privatePlace();
     void stalledCatalogServer();
+    void compressedCatalogNotInflated();
     void secondStartBeforeBuild();
     void signalEndsSession_data();
     void signalEndsSession();
@@ -432,6 +444,25 @@ void TestStartupLinux::stalledCatalogServer()
     QCOMPARE(server.RequestCount("/late/info.json"), 1);
     QCOMPARE(server.RequestCount("/late/version.json"), 0);
     QCOMPARE(ReadAll(CacheFile()), next);
+}
+
+// A catalog link whose body inflates to gigabytes: the hub takes it as it comes, a few MB it
+// refuses, and builds its window from the catalog at hand with its memory near the usual.
+void TestStartupLinux::compressedCatalogNotInflated()
+{
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    server.SetEncodedReply("/info.json", "deflate", ZlibStream("{\"padding\": \"", qint64(1) << 30));
+
+    QProcess* hub = Start(Hub);
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 20000);
+    QTest::qWait(500);
+    const qint64 peak = PeakMemory(*hub);
+    qInfo("peak memory %lld KiB", peak);
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < 256 * 1024, qPrintable(QString("peak memory %1 KiB").arg(peak)));
+    QCOMPARE(hub->state(), QProcess::Running);
 }
 
 // A second start while the catalog refresh still runs shows no unbuilt window; the window comes
