@@ -1,11 +1,20 @@
 #include "lists/ListModels.h"
 
+#include <QTextDocument>
+
 QString AppDisplayText(const QString& name, const AppVersion& version)
 {
     if (!version.IsValid())
         return name;
     // Both at once: a name holding "%1" or "%2" stays as it is.
     return QString("%1 [%2]").arg(name, version.ToString());
+}
+
+QString AppToolTip(const QString& tooltip)
+{
+    // Qt decides the same way whether a tooltip is markup; plain ones stay as they are. Spaces kept
+    // as they are do not wrap, as in a plain tooltip.
+    return Qt::mightBeRichText(tooltip) ? Qt::convertFromPlainText(tooltip, Qt::WhiteSpacePre) : tooltip;
 }
 
 InstalledAppsModel::InstalledAppsModel(std::vector<LocalAppModel>&& apps, QObject* parent)

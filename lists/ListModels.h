@@ -24,6 +24,9 @@ enum AppItemRole
 
 // "name [version]" when the version is valid, the bare name otherwise.
 QString AppDisplayText(const QString& name, const AppVersion& version);
+// The catalog's tooltip as Qt shows it as plain text: a tooltip that Qt would take for markup (and
+// so load pictures or lay out tables it names) is handed on escaped, its line breaks kept.
+QString AppToolTip(const QString& tooltip);
 
 // What each record type shows; available modules carry no icon.
 inline const AppVersion& ShownVersion(const LocalAppModel& app)
@@ -87,7 +90,7 @@ public:
         case Qt::DecorationRole:
             return AppDecoration(app);
         case Qt::ToolTipRole:
-            return app.tooltip;
+            return AppToolTip(app.tooltip);
         case UrlRole:
             return AppUrl(app);
         case NameRole:

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QTextDocument>
 
 namespace {
 
@@ -63,6 +64,8 @@ private slots:
     void roles_data();
     void roles();
     void displayTextKeepsPlaceholdersInNames();
+    void toolTipsShowTheirText_data();
+    void toolTipsShowTheirText();
     void greyMarksInstalledListOfItsMaking();
     void decorationOnlyForRealIcons();
     void iconMadeWhenFirstShown();
@@ -149,6 +152,37 @@ void ListModelsTest::roles_data()
 void ListModelsTest::displayTextKeepsPlaceholdersInNames()
 {
     QCOMPARE(AppDisplayText("Модуль %2 %1", ParseVersion("3.00.3428")), QString("Модуль %2 %1 [3.0.3428]"));
+}
+
+void ListModelsTest::toolTipsShowTheirText_data()
+{
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("plain") << "Расчёт каркасов зданий";
+    QTest::newRow("plain, two lines") << "Первая строка\nвторая  строка";
+    QTest::newRow("comparison") << "a < b && c > d";
+    QTest::newRow("picture") << "<img src=\"/dev/zero\">";
+    QTest::newRow("network share") << "<img src=\"//host/share/x.png\"> подсказка";
+    QTest::newRow("huge padding") << "<table cellpadding=100000000><tr><td>x</td></tr></table>";
+    QTest::newRow("markup over two lines") << "<b>Жирный</b>\n<i>курсив</i>  &amp;";
+}
+
+// A tooltip shows its catalog text, whatever it looks like: Qt renders the role's value as markup
+// when it takes it for markup, so then the markup must spell the text.
+void ListModelsTest::toolTipsShowTheirText()
+{
+    QFETCH(QString, tooltip);
+    LocalAppModel app = Installed("alpha", "Альфа", "1.0.0");
+    app.tooltip = tooltip;
+    std::vector<LocalAppModel> apps{app};
+    const InstalledAppsModel model(std::move(apps), nullptr);
+    const QString shown = model.index(0, 0).data(Qt::ToolTipRole).toString();
+    if (Qt::mightBeRichText(shown)) {
+        QTextDocument document;
+        document.setHtml(shown);
+        QCOMPARE(document.toPlainText(), tooltip);
+    } else {
+        QCOMPARE(shown, tooltip);
+    }
 }
 
 void ListModelsTest::roles()

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -157,6 +158,7 @@ private slots:
     void noNetworkManagerOutlivesDownloads();
     void layoutFacts();
     void layoutWithoutCategoriesOrButtons();
+    void catalogTextsShownAsTheyAre();
     void styleRulesMatchWindow();
     void tabsSelectCategories();
     void keyboardReachesEveryControl();
@@ -479,6 +481,36 @@ void MainWindowTest::layoutWithoutCategoriesOrButtons()
     QVERIFY(window.findChildren<UrlPushButton*>().isEmpty());
     // Without a category every installed module is listed.
     QCOMPARE(ShownInstalledIds(*InstalledList(window)).size(), 2);
+}
+
+// Catalog texts that look like markup are shown as they are: no picture they name is read, and the
+// copyright's line breaks still break lines.
+void MainWindowTest::catalogTextsShownAsTheyAre()
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath("tall.png");
+    QImage image(40, 600, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    const QString markup = QString("<img src=\"%1\"> <b>ТИМ</b>").arg(picture);
+    QJsonObject catalog = builtIn;
+    catalog.insert("header", markup);
+    catalog.insert("sub_header", markup);
+    catalog.insert("copyright", markup + "\nвторая строка");
+    CacheCatalogWithLocalLinks(catalog);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+
+    for (const auto& [name, key] : {std::pair("headerLabel", "header"), std::pair("subHeaderLabel", "sub_header"),
+                                    std::pair("copyright", "copyright")}) {
+        const QLabel* label = window.findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->text(), catalog.value(key).toString());
+        // The picture alone would make a label 600 pixels tall.
+        QVERIFY2(label->sizeHint().height() < 200, name);
+    }
+    const QLabel* copyright = window.findChild<QLabel*>("copyright");
+    QVERIFY(copyright->sizeHint().height() >= 2 * copyright->fontMetrics().height());
 }
 
 // The style sheet selects widgets by the object names and properties the window gives them: each
