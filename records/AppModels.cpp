@@ -1,6 +1,9 @@
 #include "records/AppModels.h"
 
+#include "records/CatalogLimits.h"
+
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -96,12 +99,13 @@ std::set<QString> ParseStringSet(const QJsonArray& strings)
 std::vector<UrlButtonData> ParseUrlButtons(const QJsonArray& buttons)
 {
     std::vector<UrlButtonData> records;
-    records.reserve(buttons.size());
     for (const QJsonValue& value : buttons) {
+        if (records.size() == std::size_t(MaxLinkButtons))
+            break;
         if (!value.isObject())
             continue;
         const QJsonObject object = value.toObject();
-        records.push_back({Text(object, "name"), QUrl(Text(object, "url"))});
+        records.push_back({VisibleText(Text(object, "name")), QUrl(Text(object, "url"))});
     }
     return records;
 }
