@@ -22,7 +22,8 @@ enum AppItemRole
     NameRole = Qt::UserRole + 3,
 };
 
-// "name [version]" when the version is valid, the bare name otherwise.
+// "name [version]" when the version is valid, the bare name otherwise; a name that could reorder
+// the version after it is isolated.
 QString AppDisplayText(const QString& name, const AppVersion& version);
 // The catalog's tooltip as Qt shows it as plain text: a tooltip that Qt would take for markup (and
 // so load pictures or lay out tables it names) is handed on escaped, its line breaks kept.

@@ -16,6 +16,9 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +67,8 @@ private slots:
     void roles_data();
     void roles();
     void displayTextKeepsPlaceholdersInNames();
+    void displayTextIsolatesDirection_data();
+    void displayTextIsolatesDirection();
     void toolTipsShowTheirText_data();
     void toolTipsShowTheirText();
     void greyMarksInstalledListOfItsMaking();
@@ -152,6 +157,50 @@ void ListModelsTest::roles_data()
 void ListModelsTest::displayTextKeepsPlaceholdersInNames()
 {
     QCOMPARE(AppDisplayText("Модуль %2 %1", ParseVersion("3.00.3428")), QString("Модуль %2 %1 [3.0.3428]"));
+}
+
+void ListModelsTest::displayTextIsolatesDirection_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isolated");
+
+    QTest::newRow("left to right") << "Каркас 3D (beta)" << false;
+    QTest::newRow("right-to-left override left open") << QString("Frame\u202E evil") << true;
+    QTest::newRow("left-to-right embedding") << QString("\u202AFrame") << true;
+    QTest::newRow("isolate left open") << QString("\u2067Frame") << true;
+    QTest::newRow("Hebrew") << QString("\u05DE\u05E1\u05D2\u05E8\u05EA") << true;
+    QTest::newRow("Arabic") << QString("\u0625\u0637\u0627\u0631") << true;
+    QTest::newRow("right-to-left outside the basic plane") << QString::fromUcs4(U"\U0001E900 Adlam") << true;
+}
+
+// A name whose direction could carry over reorders or swallows nothing after it: it is isolated
+// before " [version]", so the version's place and order stay.
+void ListModelsTest::displayTextIsolatesDirection()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isolated);
+    const QString shownName = isolated ? QChar(0x2068) + name + QChar(0x2069) : name;
+    const QString text = AppDisplayText(name, ParseVersion("1.2.3.4"));
+    QVERIFY(text.endsWith(" [1.2.3.0004]"));
+
+    // Drawn in a left-to-right list, the version reads left to right, right of the whole name.
+    QTextLayout layout(text, QFont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const int suffix = text.size() - QString(" [1.2.3.0004]").size();
+    qreal nameRight = 0;
+    for (int i = 0; i < suffix; ++i)
+        nameRight = std::max(nameRight, line.cursorToX(i));
+    qreal previous = nameRight - 1;
+    for (int i = suffix + 1; i <= text.size(); ++i) {
+        const qreal x = line.cursorToX(i);
+        QVERIFY2(x > previous, qPrintable(QString("at %1").arg(i)));
+        previous = x;
+    }
+    QCOMPARE(text, shownName + " [1.2.3.0004]");
+    QCOMPARE(AppDisplayText(name, ParseVersion("")), name);
 }
 
 void ListModelsTest::toolTipsShowTheirText_data()
