@@ -45,6 +45,7 @@ private slots:
 
 private:
     void FitMinimumSizeToScreen();
+    void FitGeometryToScreen();
     void RefreshCatalog();
     void OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes);
     void BuildWindow();

@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDataStream>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -178,6 +179,8 @@ private slots:
     void minimumFitsScreen_data();
     void minimumFitsScreen();
     void minimumLeavesRoomForFrame();
+    void storedGeometryFitsScreen_data();
+    void storedGeometryFitsScreen();
     void backgroundAnchoredBottomLeft();
     void bandReachesRightEdge_data();
     void bandReachesRightEdge();
@@ -1008,6 +1011,54 @@ void MainWindowTest::minimumLeavesRoomForFrame()
     QCOMPARE(MinimumWindowSize(QSize(1366, 728), QMargins(1, 30, 1, 1)), QSize(1100, 697));
     QCOMPARE(MinimumWindowSize(QSize(1000, 700), QMargins(8, 31, 8, 8)), QSize(984, 661));
     QCOMPARE(MinimumWindowSize(QSize(2560, 1400), QMargins(8, 31, 8, 8)), QSize(1100, 800));
+}
+
+void MainWindowTest::storedGeometryFitsScreen_data()
+{
+    QTest::addColumn<QRect>("stored"); // the frame and normal geometry in the settings
+    QTest::addColumn<QRect>("expected"); // the window's frame once shown; empty: within the screen's usable area
+
+    QTest::newRow("fits") << QRect(60, 70, 1234, 876) << QRect(60, 70, 1234, 876);
+    QTest::newRow("2e9 x 2e9") << QRect(0, 0, 2000000000, 2000000000) << QRect();
+    QTest::newRow("100,000 x 100,000") << QRect(10, 10, 100000, 100000) << QRect();
+    QTest::newRow("taller than the screen") << QRect(100, 0, 1200, 5000) << QRect();
+    QTest::newRow("far off the screen") << QRect(50000, -50000, 1200, 900) << QRect();
+    QTest::newRow("far off, huge") << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect();
+}
+
+// Whatever the settings say, the window comes up within the screen's usable area, no smaller than
+// its minimum, and leaves its geometry fitted for the next start.
+void MainWindowTest::storedGeometryFitsScreen()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QRect, expected);
+    QByteArray geometry;
+    {
+        QDataStream stream(&geometry, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_4_0);
+        // Qt 5's layout of a saved geometry: frame, normal geometry, screen, maximized, full
+        // screen, screen width, client geometry.
+        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0) << quint8(0)
+               << quint8(0) << qint32(1920) << stored.adjusted(2, 2, -2, -2);
+    }
+    QSettings().setValue("geometry", geometry);
+    QSettings().setValue("checkUpdates", false);
+    const QRect available(0, 0, 1920, 1040);
+    {
+        TeamMainWindow window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect frame = window.frameGeometry();
+        if (expected.isEmpty())
+            QVERIFY2(available.contains(frame),
+                     qPrintable(
+                         QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        else
+            QCOMPARE(frame, expected);
+        QVERIFY(window.width() >= window.minimumWidth() && window.height() >= window.minimumHeight());
+    }
+    TeamMainWindow again;
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(available.contains(again.frameGeometry()));
 }
 
 void MainWindowTest::backgroundAnchoredBottomLeft()
