@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <functional>
@@ -331,28 +332,33 @@ void TestStartupLinux::staleLockIsTakenOver()
 
 void TestStartupLinux::privatePlace_data()
 {
-    QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours) or "foreign"
+    QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours), "foreign" or "unset"
     QTest::addColumn<bool>("foreignFallback"); // the temp folder's runtime-<user> belongs to another account
-    QTest::addColumn<bool>("guarded"); // a private place is found, so there is one instance
+    QTest::addColumn<QString>("place"); // where lock and socket go: "runtime", "temp" (runtime-<user>) or "cache"
 
-    QTest::newRow("private runtime folder") << "private" << false << true;
-    QTest::newRow("runtime folder open to others") << "open" << false << true;
-    QTest::newRow("runtime folder of another account") << "foreign" << false << true;
-    QTest::newRow("no private folder anywhere") << "foreign" << true << false;
+    QTest::newRow("private runtime folder") << "private" << false << "runtime";
+    QTest::newRow("runtime folder open to others") << "open" << false << "temp";
+    QTest::newRow("runtime folder of another account") << "foreign" << false << "temp";
+    QTest::newRow("no runtime folder") << "unset" << false << "temp";
+    QTest::newRow("another account took the temp folder's") << "unset" << true << "cache";
+    QTest::newRow("no private folder but the user's own") << "foreign" << true << "cache";
 }
 
 // The lock and the socket live only where no other account can reach them; when another account
-// owns every candidate folder, the hub still starts.
+// owns every folder meant for them, a folder in the user's own cache folder serves, so there is
+// still one hub only.
 void TestStartupLinux::privatePlace()
 {
     QFETCH(QString, runtimeFolder);
     QFETCH(bool, foreignFallback);
-    QFETCH(bool, guarded);
+    QFETCH(QString, place);
     if ((runtimeFolder == "foreign" || foreignFallback) && ::geteuid() != 0)
         QSKIP("only root can give a folder to another account");
 
     QStringList untrusted;
-    if (runtimeFolder != "private") {
+    if (runtimeFolder == "unset") {
+        environment.remove("XDG_RUNTIME_DIR");
+    } else if (runtimeFolder != "private") {
         runtime = root->filePath(runtimeFolder);
         environment.insert("XDG_RUNTIME_DIR", runtime);
         if (runtimeFolder == "foreign") {
@@ -368,24 +374,22 @@ void TestStartupLinux::privatePlace()
         MakeForeignFolder(fallback);
         untrusted << fallback;
     }
+    environment.insert("XDG_CACHE_HOME", root->filePath("cache"));
+    const QString folder = place == "runtime" ? runtime
+                           : place == "temp"  ? fallback
+                                              : root->filePath("cache/runtime-") + QSysInfo::machineHostName();
 
     QProcess* primary = Start(Hub);
-    if (guarded) {
-        const QString place = runtimeFolder == "private" ? runtime : fallback;
-        QVERIFY(WaitForPrimary(primary, place));
-        CheckSecondStart(Hub);
-        QVERIFY(S_ISDIR(Status(place).st_mode));
-        QCOMPARE(Status(place).st_uid, ::geteuid());
-        QCOMPARE(Status(place).st_mode & 0777, mode_t(0700));
-        QVERIFY(S_ISSOCK(Status(place + "/ParvelBIM.socket").st_mode));
-        QCOMPARE(Status(place + "/ParvelBIM.socket").st_mode & 077, mode_t(0));
-    } else {
-        // A secondary would have given up and exited by now.
-        QVERIFY(!primary->waitForFinished(3000));
-    }
+    QVERIFY(WaitForPrimary(primary, folder));
+    CheckSecondStart(Hub);
+    QVERIFY(S_ISDIR(Status(folder).st_mode));
+    QCOMPARE(Status(folder).st_uid, ::geteuid());
+    QCOMPARE(Status(folder).st_mode & 0777, mode_t(0700));
+    QVERIFY(S_ISSOCK(Status(folder + "/ParvelBIM.socket").st_mode));
+    QCOMPARE(Status(folder + "/ParvelBIM.socket").st_mode & 077, mode_t(0));
     QCOMPARE(primary->state(), QProcess::Running);
-    for (const QString& folder : untrusted)
-        QVERIFY2(IsEmptyFolder(folder), qPrintable(folder));
+    for (const QString& untrustedFolder : untrusted)
+        QVERIFY2(IsEmptyFolder(untrustedFolder), qPrintable(untrustedFolder));
 }
 
 QString TestStartupLinux::StartVirtualDisplay()
