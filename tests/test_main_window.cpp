@@ -740,8 +740,9 @@ void MainWindowTest::checkBoxRequestsUpdates()
 
     box->setChecked(true);
     QCOMPARE(QSettings().value("checkUpdates"), QVariant(true));
+    // The two requests go out together and may arrive in either order.
     QTRY_COMPARE(server->RequestCount("/version.json"), 1);
-    QCOMPARE(server->RequestCount("/products.xml"), 1);
+    QTRY_COMPARE(server->RequestCount("/products.xml"), 1);
     QTRY_VERIFY(available->model()->rowCount() > 0);
     // Turning the box on does not download the catalog again.
     QCOMPARE(server->RequestCount("/info.json"), 0);
