@@ -9,3 +9,10 @@ QString InstanceFolder()
     // location would be the profile root, which roams and is no place for a lock.
     return QDir::tempPath();
 }
+
+QString LocalSocketName(const QString& path)
+{
+    // The socket is a named pipe, "\\.\pipe\" and the name, at most 256 characters in all.
+    constexpr int MaxPipeName = 256 - 9;
+    return path.size() <= MaxPipeName ? path : HashedSocketName(path);
+}

@@ -21,20 +21,21 @@ SingleApplication::SingleApplication(int& argc, char* argv[], bool allowSecondar
         return;
     }
     const QString base = folder + "/" + applicationName();
+    const QString socketName = LocalSocketName(base + ".socket");
     lock = std::make_unique<QLockFile>(base + ".lock");
     // A lock counts as held only while its owner process lives, however old the lock is.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError) {
-        StartPrimary(base + ".socket");
+        StartPrimary(socketName);
         return;
     }
     const bool notify = options.testFlag(SecondaryNotification) || !allowSecondary;
-    const bool reached = FindPrimary(base + ".socket", notify, timeout);
+    const bool reached = FindPrimary(socketName, notify, timeout);
     // A primary always answers on its socket, so a lock that nothing answers for is left from a
     // hub that ended without unlocking: a process id used again by now, or a file cut short or
     // spoilt. Removing it fails while a live process still holds it.
     if (notify && !reached && RemoveStaleLock(base + ".lock") && lock->tryLock(0)) {
-        StartPrimary(base + ".socket");
+        StartPrimary(socketName);
         return;
     }
     if (!allowSecondary)

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -44,6 +45,7 @@ TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     // save, without the event loop returning to let this window be destroyed.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TeamMainWindow::SaveSettings);
     FitMinimumSizeToScreen();
+    FitGeometryToScreen();
     if (checkUpdates)
         RefreshCatalog();
     else
@@ -60,6 +62,7 @@ TeamMainWindow::~TeamMainWindow()
 void TeamMainWindow::showEvent(QShowEvent* event)
 {
     FitMinimumSizeToScreen();
+    FitGeometryToScreen();
     QMainWindow::showEvent(event);
 }
 
@@ -75,6 +78,23 @@ void TeamMainWindow::FitMinimumSizeToScreen()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     setMinimumSize(MinimumWindowSize(screen()->availableGeometry().size(), frame));
+}
+
+// A stored geometry may be anything (2e9 pixels square would take gigabytes), and the screen may
+// have changed since it was stored: the window, frame included, is kept within the screen's usable
+// area, moved there if need be. Its minimum size, fitted to the screen first, still holds.
+void TeamMainWindow::FitGeometryToScreen()
+{
+    if (isMaximized() || isFullScreen())
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect usable = screen()->availableGeometry().marginsRemoved(frame);
+    QRect fitted = geometry();
+    fitted.setSize(fitted.size().boundedTo(usable.size()).expandedTo(minimumSize()));
+    fitted.moveTo(std::clamp(fitted.x(), usable.left(), std::max(usable.left(), usable.right() + 1 - fitted.width())),
+                  std::clamp(fitted.y(), usable.top(), std::max(usable.top(), usable.bottom() + 1 - fitted.height())));
+    if (fitted != geometry())
+        setGeometry(fitted);
 }
 
 void TeamMainWindow::RefreshCatalog()

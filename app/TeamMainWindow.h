@@ -46,6 +46,7 @@ private slots:
 
 private:
     void FitMinimumSizeToScreen();
+    void FitGeometryToScreen();
     void RefreshCatalog();
     void OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes);
     void BuildWindow();

@@ -43,12 +43,21 @@ QLabel* CreateListLabel(const QString& text)
     return label;
 }
 
-QLabel* CreateHeaderLabel(const QString& text, const QString& objectName)
+// The catalog's texts are shown as they are, never as markup: markup would let a catalog load
+// pictures from any path or host and lay out tables of any cost. Line breaks still break lines.
+QLabel* CreateCatalogTextLabel(const QString& text, const QString& objectName)
 {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(objectName);
+    return label;
+}
+
+QLabel* CreateHeaderLabel(const QString& text, const QString& objectName)
+{
+    QLabel* label = CreateCatalogTextLabel(text, objectName);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    label->setObjectName(objectName);
     return label;
 }
 
@@ -159,9 +168,7 @@ void TeamMainWindow::CreateLayout()
     page->addWidget(CreateHeaderLabel(catalog.SubHeader(), "subHeaderLabel"));
     page->addSpacing(16);
     page->addLayout(body, 0);
-    auto* copyright = new QLabel(catalog.Copyright());
-    copyright->setObjectName("copyright");
-    page->addWidget(copyright, 0, Qt::AlignLeft | Qt::AlignBottom);
+    page->addWidget(CreateCatalogTextLabel(catalog.Copyright(), "copyright"), 0, Qt::AlignLeft | Qt::AlignBottom);
 
     auto* central = new QWidget;
     central->setObjectName("centralWidget");

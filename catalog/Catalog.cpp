@@ -1,6 +1,7 @@
 #include "catalog/Catalog.h"
 
 #include "installed/LocalAppLookup.h"
+#include "records/CatalogLimits.h"
 #include "records/CategoryParsing.h"
 
 #include <QJsonArray>
@@ -48,17 +49,17 @@ std::vector<LocalAppModel> Catalog::AdditionalApps() const
 
 QString Catalog::Header() const
 {
-    return json.value("header").toString();
+    return VisibleText(json.value("header").toString());
 }
 
 QString Catalog::SubHeader() const
 {
-    return json.value("sub_header").toString();
+    return VisibleText(json.value("sub_header").toString());
 }
 
 QString Catalog::Copyright() const
 {
-    return json.value("copyright").toString();
+    return VisibleText(json.value("copyright").toString());
 }
 
 std::vector<UrlButtonData> Catalog::UrlButtons() const

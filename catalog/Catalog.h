@@ -26,6 +26,7 @@ public:
     std::vector<LocalAppModel> InstalledApps() const;
     std::vector<LocalAppModel> AdditionalApps() const;
 
+    // The texts, buttons and categories within the bounds of CatalogLimits.h.
     QString Header() const;
     QString SubHeader() const;
     QString Copyright() const;

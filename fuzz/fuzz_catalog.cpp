@@ -2,18 +2,29 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogStorage.h"
 #include "fuzz/FuzzSupport.h"
+#include "records/CatalogLimits.h"
 #include "records/CategoryParsing.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstddef>
+#include <cstdlib>
+
 namespace {
+
+void Require(bool bound)
+{
+    if (!bound)
+        std::abort();
+}
 
 template <typename T>
 void AcceptAll(const CategoryFilterList<T>& filters, const std::vector<T>& apps)
 {
+    Require(filters.size() <= std::size_t(MaxCategoryTabs));
     for (const auto& filter : filters) {
-        (void)filter->Name().size();
+        Require(filter->Name().size() <= MaxVisibleTextLength);
         for (const T& app : apps)
             (void)filter->Accept(app);
     }
@@ -57,11 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     Catalog catalog;
     catalog.SetJson(document);
 
-    (void)catalog.Header();
-    (void)catalog.SubHeader();
-    (void)catalog.Copyright();
-    for (const UrlButtonData& button : catalog.UrlButtons())
+    // What the window shows stays within the bounds, whatever the catalog holds.
+    for (const QString& text : {catalog.Header(), catalog.SubHeader(), catalog.Copyright()})
+        Require(text.size() <= MaxVisibleTextLength);
+    const std::vector<UrlButtonData> buttons = catalog.UrlButtons();
+    Require(buttons.size() <= std::size_t(MaxLinkButtons));
+    for (const UrlButtonData& button : buttons) {
+        Require(button.name.size() <= MaxVisibleTextLength);
         (void)button.url.toString();
+    }
     (void)catalog.Families().size();
 
     std::vector<LocalAppModel> installed = catalog.InstalledApps();

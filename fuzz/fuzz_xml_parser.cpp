@@ -2,6 +2,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "updates/AvailableAppsParsers.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     PrepareFuzzEnvironment();
@@ -11,7 +13,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     ParvelIIIAppsXmlParser parser;
-    for (const AvailableAppModel& app : parser.Parse(InputBytes(data, size))) {
+    const std::vector<AvailableAppModel> apps = parser.Parse(InputBytes(data, size));
+    // Past the size limit nothing is read at all.
+    if (size > std::size_t(ParvelIIIAppsXmlParser::MaxDocumentSize) && !apps.empty())
+        std::abort();
+    for (const AvailableAppModel& app : apps) {
         if (app.availableVersion.IsValid())
             (void)app.availableVersion.ToString();
     }

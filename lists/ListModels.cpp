@@ -1,11 +1,57 @@
 #include "lists/ListModels.h"
 
+#include <QTextDocument>
+
+namespace {
+
+// Whether the text holds a right-to-left letter or an explicit direction mark, embedding, override
+// or isolate: what follows it may then be drawn reordered, or reversed by an override left open.
+bool MayReorderWhatFollows(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        uint code = text.at(i).unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::direction(code)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QString AppDisplayText(const QString& name, const AppVersion& version)
 {
     if (!version.IsValid())
         return name;
+    // Such a name is isolated (U+2068 ... U+2069), so that the version stays after it, as it is. Other
+    // names stay bare: type-ahead search in the lists matches the text from its first character.
+    const QString shownName = MayReorderWhatFollows(name) ? QChar(0x2068) + name + QChar(0x2069) : name;
     // Both at once: a name holding "%1" or "%2" stays as it is.
-    return QString("%1 [%2]").arg(name, version.ToString());
+    return QString("%1 [%2]").arg(shownName, version.ToString());
+}
+
+QString AppToolTip(const QString& tooltip)
+{
+    // Qt decides the same way whether a tooltip is markup; plain ones stay as they are. Spaces kept
+    // as they are do not wrap, as in a plain tooltip.
+    return Qt::mightBeRichText(tooltip) ? Qt::convertFromPlainText(tooltip, Qt::WhiteSpacePre) : tooltip;
 }
 
 InstalledAppsModel::InstalledAppsModel(std::vector<LocalAppModel>&& apps, QObject* parent)

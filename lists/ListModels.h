@@ -22,8 +22,12 @@ enum AppItemRole
     NameRole = Qt::UserRole + 3,
 };
 
-// "name [version]" when the version is valid, the bare name otherwise.
+// "name [version]" when the version is valid, the bare name otherwise; a name that could reorder
+// the version after it is isolated.
 QString AppDisplayText(const QString& name, const AppVersion& version);
+// The catalog's tooltip as Qt shows it as plain text: a tooltip that Qt would take for markup (and
+// so load pictures or lay out tables it names) is handed on escaped, its line breaks kept.
+QString AppToolTip(const QString& tooltip);
 
 // What each record type shows; available modules carry no icon.
 inline const AppVersion& ShownVersion(const LocalAppModel& app)
@@ -87,7 +91,7 @@ public:
         case Qt::DecorationRole:
             return AppDecoration(app);
         case Qt::ToolTipRole:
-            return app.tooltip;
+            return AppToolTip(app.tooltip);
         case UrlRole:
             return AppUrl(app);
         case NameRole:

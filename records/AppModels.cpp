@@ -1,5 +1,10 @@
 #include "records/AppModels.h"
 
+#include "records/CatalogLimits.h"
+
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 // The text at its exact size: records keep it for as long as a list shows the module, and the
@@ -75,12 +80,13 @@ std::set<QString> ParseStringSet(const QJsonArray& strings)
 std::vector<UrlButtonData> ParseUrlButtons(const QJsonArray& buttons)
 {
     std::vector<UrlButtonData> records;
-    records.reserve(buttons.size());
     for (const QJsonValue& value : buttons) {
+        if (records.size() == std::size_t(MaxLinkButtons))
+            break;
         if (!value.isObject())
             continue;
         const QJsonObject object = value.toObject();
-        records.push_back({Text(object, "name"), QUrl(Text(object, "url"))});
+        records.push_back({VisibleText(Text(object, "name")), QUrl(Text(object, "url"))});
     }
     return records;
 }

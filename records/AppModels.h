@@ -85,6 +85,7 @@ std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app);
 std::vector<AvailableAppModel> ParseAvailableApps(const QJsonArray& apps);
 FamilySet ParseFamilies(const QJsonArray& families);
 std::set<QString> ParseStringSet(const QJsonArray& strings);
+// The first MaxLinkButtons buttons, their names cut as visible texts are (CatalogLimits.h).
 std::vector<UrlButtonData> ParseUrlButtons(const QJsonArray& buttons);
 QJsonObject BaseAppToJson(const BaseAppModel& app);
 // The catalog-format object of the catalogued module `appId` carrying the version of `entry`;

@@ -10,10 +10,10 @@ seconds=${1:-60}
 build="$root/build/fuzz"
 
 # Target and the longest input it is given: the built-in catalog is about 17 KB; the XML target
-# gets room for documents nested tens of thousands deep, as the ones that once crashed the reader.
+# gets a little more than the parser's size limit (16 KiB), so both sides of it are tried.
 targets=(
   fuzz_catalog:65536
-  fuzz_xml_parser:262144
+  fuzz_xml_parser:20000
   fuzz_dat_parser:8192
   fuzz_reg_file:8192
   fuzz_version:256

@@ -48,6 +48,23 @@ QByteArray NestedEntityBomb()
     return "<!DOCTYPE Products [" + declarations + "]><Products>&e9;<Product version=\"3.1\"/></Products>";
 }
 
+// A usable document followed by a comment, `size` bytes in all.
+QByteArray Padded(int size)
+{
+    const QByteArray document = "<Products><Product version=\"3.1\"/></Products><!--";
+    return document + QByteArray(size - document.size() - 3, ' ') + "-->";
+}
+
+// A usable "Product" that also carries `count` other attributes; a reader compares each attribute
+// with every earlier one.
+QByteArray ManyAttributes(int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    return "<Products><Product version=\"3.1\"" + attributes + "/></Products>";
+}
+
 using ParserFactory = std::function<std::unique_ptr<IAvailableAppsParser>()>;
 } // namespace
 
@@ -127,6 +144,10 @@ void TestAppsParsers::xml_data()
     QTest::newRow("entity over the expansion limit")
         << EntityBomb(2 * ParvelIIIAppsXmlParser::MaxEntityExpansion, 1) << "";
     QTest::newRow("ten levels of nested entities") << NestedEntityBomb() << "";
+    constexpr int maxSize = ParvelIIIAppsXmlParser::MaxDocumentSize;
+    QTest::newRow("document at the size limit") << Padded(maxSize) << "3.1";
+    QTest::newRow("document one byte over the size limit") << Padded(maxSize + 1) << "";
+    QTest::newRow("Product with 30,000 attributes") << ManyAttributes(30000) << "";
 }
 // clang-format on
 

@@ -1,5 +1,6 @@
 #include "catalog/Catalog.h"
 #include "catalog/Lazy.h"
+#include "records/CatalogLimits.h"
 #include "records/CategoryFilters.h"
 #include "support/AppRecords.h"
 #include "support/CatalogFiles.h"
@@ -16,6 +17,7 @@ private slots:
     void lazyComputesOnce();
     void catalogKeepsDerivedValues();
     void catalogTexts();
+    void catalogBounds();
     void categoriesSkipNonObjects();
 };
 
@@ -104,6 +106,43 @@ void TestCatalog::catalogTexts()
     QVERIFY(catalog.Families().empty());
     QVERIFY(catalog.InstalledFilters().empty());
     QVERIFY(catalog.AvailableFilters().empty());
+}
+
+// A catalog far past any real one: the tabs and buttons past the bounds are ignored, long texts
+// are cut, never inside a character that takes two code units.
+void TestCatalog::catalogBounds()
+{
+    const QString longName(5000, QChar(0x0416));
+    QJsonArray categories{"not a category", 7};
+    for (int i = 0; i < MaxCategoryTabs + 50; ++i)
+        categories.append(QJsonObject{{"name", i == 0 ? longName : QString::number(i)}, {"is_all", true}});
+    QJsonArray buttons{"not a button"};
+    for (int i = 0; i < MaxLinkButtons + 10; ++i)
+        buttons.append(QJsonObject{{"name", i == 0 ? longName : QString::number(i)}, {"url", "https://example.org/"}});
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString straddling = QString(MaxVisibleTextLength - 1, 'a') + smile + "b";
+    const QString fitting = QString(MaxVisibleTextLength - 2, 'a') + smile + "b";
+
+    Catalog catalog;
+    catalog.SetJson({{"header", longName},
+                     {"sub_header", straddling},
+                     {"copyright", QString(MaxVisibleTextLength, 'c')},
+                     {"url_buttons", buttons},
+                     {"installed_categories", categories},
+                     {"available_categories", categories}});
+    QCOMPARE(catalog.Header(), longName.left(MaxVisibleTextLength));
+    QCOMPARE(catalog.SubHeader(), straddling.left(MaxVisibleTextLength - 1));
+    QCOMPARE(catalog.Copyright(), QString(MaxVisibleTextLength, 'c'));
+    QCOMPARE(VisibleText(fitting), fitting.left(MaxVisibleTextLength));
+
+    const std::vector<UrlButtonData> shown = catalog.UrlButtons();
+    QCOMPARE(shown.size(), std::size_t(MaxLinkButtons));
+    QCOMPARE(shown.front().name, longName.left(MaxVisibleTextLength));
+    QCOMPARE(shown.back().name, QString::number(MaxLinkButtons - 1));
+    QCOMPARE(catalog.InstalledFilters().size(), std::size_t(MaxCategoryTabs));
+    QCOMPARE(catalog.AvailableFilters().size(), std::size_t(MaxCategoryTabs));
+    QCOMPARE(catalog.InstalledFilters().front()->Name(), longName.left(MaxVisibleTextLength));
+    QCOMPARE(catalog.AvailableFilters().back()->Name(), QString::number(MaxCategoryTabs - 1));
 }
 
 void TestCatalog::categoriesSkipNonObjects()

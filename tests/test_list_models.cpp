@@ -15,6 +15,10 @@
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +67,10 @@ private slots:
     void roles_data();
     void roles();
     void displayTextKeepsPlaceholdersInNames();
+    void displayTextIsolatesDirection_data();
+    void displayTextIsolatesDirection();
+    void toolTipsShowTheirText_data();
+    void toolTipsShowTheirText();
     void greyMarksInstalledListOfItsMaking();
     void decorationOnlyForRealIcons();
     void iconMadeWhenFirstShown();
@@ -149,6 +157,81 @@ void TestListModels::roles_data()
 void TestListModels::displayTextKeepsPlaceholdersInNames()
 {
     QCOMPARE(AppDisplayText("Модуль %2 %1", ParseVersion("3.00.3428")), QString("Модуль %2 %1 [3.0.3428]"));
+}
+
+void TestListModels::displayTextIsolatesDirection_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isolated");
+
+    QTest::newRow("left to right") << "Каркас 3D (beta)" << false;
+    QTest::newRow("right-to-left override left open") << QString("Frame\u202E evil") << true;
+    QTest::newRow("left-to-right embedding") << QString("\u202AFrame") << true;
+    QTest::newRow("isolate left open") << QString("\u2067Frame") << true;
+    QTest::newRow("Hebrew") << QString("\u05DE\u05E1\u05D2\u05E8\u05EA") << true;
+    QTest::newRow("Arabic") << QString("\u0625\u0637\u0627\u0631") << true;
+    QTest::newRow("right-to-left outside the basic plane") << QString::fromUcs4(U"\U0001E900 Adlam") << true;
+}
+
+// A name whose direction could carry over reorders or swallows nothing after it: it is isolated
+// before " [version]", so the version's place and order stay.
+void TestListModels::displayTextIsolatesDirection()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isolated);
+    const QString shownName = isolated ? QChar(0x2068) + name + QChar(0x2069) : name;
+    const QString text = AppDisplayText(name, ParseVersion("1.2.3.4"));
+    QVERIFY(text.endsWith(" [1.2.3.0004]"));
+
+    // Drawn in a left-to-right list, the version reads left to right, right of the whole name.
+    QTextLayout layout(text, QFont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const int suffix = text.size() - QString(" [1.2.3.0004]").size();
+    qreal nameRight = 0;
+    for (int i = 0; i < suffix; ++i)
+        nameRight = std::max(nameRight, line.cursorToX(i));
+    qreal previous = nameRight - 1;
+    for (int i = suffix + 1; i <= text.size(); ++i) {
+        const qreal x = line.cursorToX(i);
+        QVERIFY2(x > previous, qPrintable(QString("at %1").arg(i)));
+        previous = x;
+    }
+    QCOMPARE(text, shownName + " [1.2.3.0004]");
+    QCOMPARE(AppDisplayText(name, ParseVersion("")), name);
+}
+
+void TestListModels::toolTipsShowTheirText_data()
+{
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("plain") << "Расчёт каркасов зданий";
+    QTest::newRow("plain, two lines") << "Первая строка\nвторая  строка";
+    QTest::newRow("comparison") << "a < b && c > d";
+    QTest::newRow("picture") << "<img src=\"/dev/zero\">";
+    QTest::newRow("network share") << "<img src=\"//host/share/x.png\"> подсказка";
+    QTest::newRow("huge padding") << "<table cellpadding=100000000><tr><td>x</td></tr></table>";
+    QTest::newRow("markup over two lines") << "<b>Жирный</b>\n<i>курсив</i>  &amp;";
+}
+
+// A tooltip shows its catalog text, whatever it looks like: Qt renders the role's value as markup
+// when it takes it for markup, so then the markup must spell the text.
+void TestListModels::toolTipsShowTheirText()
+{
+    QFETCH(QString, tooltip);
+    LocalAppModel app = Installed("alpha", "Альфа", "1.0.0");
+    app.tooltip = tooltip;
+    std::vector<LocalAppModel> apps{app};
+    const InstalledAppsModel model(std::move(apps), nullptr);
+    const QString shown = model.index(0, 0).data(Qt::ToolTipRole).toString();
+    if (Qt::mightBeRichText(shown)) {
+        QTextDocument document;
+        document.setHtml(shown);
+        QCOMPARE(document.toPlainText(), tooltip);
+    } else {
+        QCOMPARE(shown, tooltip);
+    }
 }
 
 void TestListModels::roles()

@@ -17,7 +17,9 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDataStream>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -146,6 +148,7 @@ private slots:
     void noNetworkManagerOutlivesDownloads();
     void layoutFacts();
     void layoutWithoutCategoriesOrButtons();
+    void catalogTextsShownAsTheyAre();
     void styleRulesMatchWindow();
     void tabsSelectCategories();
     void keyboardReachesEveryControl();
@@ -165,6 +168,8 @@ private slots:
     void minimumFitsScreen_data();
     void minimumFitsScreen();
     void minimumLeavesRoomForFrame();
+    void storedGeometryFitsScreen_data();
+    void storedGeometryFitsScreen();
     void backgroundAnchoredBottomLeft();
     void bandReachesRightEdge_data();
     void bandReachesRightEdge();
@@ -470,6 +475,36 @@ void TestMainWindow::layoutWithoutCategoriesOrButtons()
     QCOMPARE(ShownInstalledIds(*InstalledList(window)).size(), 2);
 }
 
+// Catalog texts that look like markup are shown as they are: no picture they name is read, and the
+// copyright's line breaks still break lines.
+void TestMainWindow::catalogTextsShownAsTheyAre()
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath("tall.png");
+    QImage image(40, 600, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    const QString markup = QString("<img src=\"%1\"> <b>ТИМ</b>").arg(picture);
+    QJsonObject catalog = builtIn;
+    catalog.insert("header", markup);
+    catalog.insert("sub_header", markup);
+    catalog.insert("copyright", markup + "\nвторая строка");
+    CacheCatalogWithLocalLinks(catalog);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+
+    for (const auto& [name, key] : {std::pair("headerLabel", "header"), std::pair("subHeaderLabel", "sub_header"),
+                                    std::pair("copyright", "copyright")}) {
+        const QLabel* label = window.findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->text(), catalog.value(key).toString());
+        // The picture alone would make a label 600 pixels tall.
+        QVERIFY2(label->sizeHint().height() < 200, name);
+    }
+    const QLabel* copyright = window.findChild<QLabel*>("copyright");
+    QVERIFY(copyright->sizeHint().height() >= 2 * copyright->fontMetrics().height());
+}
+
 // The style sheet selects widgets by the object names and properties the window gives them: each
 // of those has a rule, and each name or property a rule selects is given to some widget.
 void TestMainWindow::styleRulesMatchWindow()
@@ -694,8 +729,9 @@ void TestMainWindow::checkBoxRequestsUpdates()
 
     box->setChecked(true);
     QCOMPARE(QSettings().value("checkUpdates"), QVariant(true));
+    // The two requests go out together and may arrive in either order.
     QTRY_COMPARE(server->RequestCount("/version.json"), 1);
-    QCOMPARE(server->RequestCount("/products.xml"), 1);
+    QTRY_COMPARE(server->RequestCount("/products.xml"), 1);
     QTRY_VERIFY(available->model()->rowCount() > 0);
     // Turning the box on does not download the catalog again.
     QCOMPARE(server->RequestCount("/info.json"), 0);
@@ -965,6 +1001,54 @@ void TestMainWindow::minimumLeavesRoomForFrame()
     QCOMPARE(MinimumWindowSize(QSize(1366, 728), QMargins(1, 30, 1, 1)), QSize(1100, 697));
     QCOMPARE(MinimumWindowSize(QSize(1000, 700), QMargins(8, 31, 8, 8)), QSize(984, 661));
     QCOMPARE(MinimumWindowSize(QSize(2560, 1400), QMargins(8, 31, 8, 8)), QSize(1100, 800));
+}
+
+void TestMainWindow::storedGeometryFitsScreen_data()
+{
+    QTest::addColumn<QRect>("stored"); // the frame and normal geometry in the settings
+    QTest::addColumn<QRect>("expected"); // the window's frame once shown; empty: within the screen's usable area
+
+    QTest::newRow("fits") << QRect(60, 70, 1234, 876) << QRect(60, 70, 1234, 876);
+    QTest::newRow("2e9 x 2e9") << QRect(0, 0, 2000000000, 2000000000) << QRect();
+    QTest::newRow("100,000 x 100,000") << QRect(10, 10, 100000, 100000) << QRect();
+    QTest::newRow("taller than the screen") << QRect(100, 0, 1200, 5000) << QRect();
+    QTest::newRow("far off the screen") << QRect(50000, -50000, 1200, 900) << QRect();
+    QTest::newRow("far off, huge") << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect();
+}
+
+// Whatever the settings say, the window comes up within the screen's usable area, no smaller than
+// its minimum, and leaves its geometry fitted for the next start.
+void TestMainWindow::storedGeometryFitsScreen()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QRect, expected);
+    QByteArray geometry;
+    {
+        QDataStream stream(&geometry, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_4_0);
+        // Qt 5's layout of a saved geometry: frame, normal geometry, screen, maximized, full
+        // screen, screen width, client geometry.
+        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0) << quint8(0)
+               << quint8(0) << qint32(1920) << stored.adjusted(2, 2, -2, -2);
+    }
+    QSettings().setValue("geometry", geometry);
+    QSettings().setValue("checkUpdates", false);
+    const QRect available(0, 0, 1920, 1040);
+    {
+        TeamMainWindow window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect frame = window.frameGeometry();
+        if (expected.isEmpty())
+            QVERIFY2(available.contains(frame),
+                     qPrintable(
+                         QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        else
+            QCOMPARE(frame, expected);
+        QVERIFY(window.width() >= window.minimumWidth() && window.height() >= window.minimumHeight());
+    }
+    TeamMainWindow again;
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(available.contains(again.frameGeometry()));
 }
 
 void TestMainWindow::backgroundAnchoredBottomLeft()

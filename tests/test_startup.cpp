@@ -1,9 +1,11 @@
+#include "app/InstanceFolder.h"
 #include "app/SingleApplication.h"
 #include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -22,6 +24,7 @@ private slots:
     void instanceStarted_data();
     void instanceStarted();
     void killedPrimaryIsReplaced();
+    void folderTooLongForSocketName();
     void translations_data();
     void translations();
     void arguments_data();
@@ -99,6 +102,44 @@ void TestStartup::killedPrimaryIsReplaced()
     QVERIFY(WaitForPrimary(next, runtime));
     CheckSecondStart(Hub);
     QCOMPARE(next->state(), QProcess::Running);
+}
+
+// A private folder whose path is too long for a socket address (about a hundred bytes on Linux):
+// the hub still listens, and a second start still reaches it.
+void TestStartup::folderTooLongForSocketName()
+{
+    runtime = root->filePath(QString(120, 'r'));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMP", "TEMP"})
+        environment.insert(variable, runtime);
+    environment.insert("PROBE_ALLOW_SECONDARY", "1");
+    environment.insert("PROBE_OPTIONS", QString::number(int(SingleApplication::SecondaryNotification)));
+    environment.insert("PROBE_ALLOW_LOG", root->filePath("allowed"));
+    // A killed program leaves its socket behind.
+    const auto removeSockets = qScopeGuard([this] {
+        Cleanup();
+        for (const QString& name : {QFileInfo(Probe).completeBaseName(), QString("ParvelBIM")})
+            QFile::remove(LocalSocketName(runtime + "/" + name + ".socket"));
+    });
+
+    // The probe prints its first line once it listens; a connection to see that it does would
+    // count as a start.
+    QProcess* primary = Start(Probe);
+    QVERIFY(primary->canReadLine() || primary->waitForReadyRead(10000));
+    QCOMPARE(primary->readLine(), "primary " + QByteArray::number(primary->processId()) + "\n");
+    QProcess* secondary = Start(Probe);
+    QVERIFY(secondary->waitForFinished(10000));
+    QCOMPARE(secondary->exitCode(), 0);
+    QVERIFY(primary->canReadLine() || primary->waitForReadyRead(10000));
+    QCOMPARE(primary->readLine(), "allowed " + QByteArray::number(primary->processId()) + "\n");
+    QVERIFY(primary->canReadLine() || primary->waitForReadyRead(10000));
+    QCOMPARE(primary->readLine(), QByteArray("front visible=1 active=1\n"));
+
+    QProcess* hub = Start(Hub);
+    QVERIFY(WaitForPrimary(hub, runtime));
+    CheckSecondStart(Hub);
+    QCOMPARE(hub->state(), QProcess::Running);
 }
 
 void TestStartup::translations_data()

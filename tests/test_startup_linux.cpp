@@ -1,6 +1,7 @@
 #include "catalog/CatalogStorage.h"
 #include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
+#include "support/Deflate.h"
 #include "support/HttpTestServer.h"
 #include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <functional>
@@ -65,6 +67,16 @@ bool IsEmptyFolder(const QString& path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
 }
 
+// The peak resident memory of a running process, in KiB; 0 when it cannot be read.
+qint64 PeakMemory(const QProcess& process)
+{
+    for (const QByteArray& line : ReadAll(QString("/proc/%1/status").arg(process.processId())).split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 // A folder that belongs to another account and that anybody may write to.
 void MakeForeignFolder(const QString& path)
 {
@@ -110,6 +122,7 @@ private slots:
     void privatePlace_data();
     void privatePlace();
     void stalledCatalogServer();
+    void compressedCatalogNotInflated();
     void secondStartBeforeBuild();
     void signalEndsSession_data();
     void signalEndsSession();
@@ -315,28 +328,33 @@ void TestStartupLinux::staleLockIsTakenOver()
 
 void TestStartupLinux::privatePlace_data()
 {
-    QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours) or "foreign"
+    QTest::addColumn<QString>("runtimeFolder"); // "private", "open" (0777, ours), "foreign" or "unset"
     QTest::addColumn<bool>("foreignFallback"); // the temp folder's runtime-<user> belongs to another account
-    QTest::addColumn<bool>("guarded"); // a private place is found, so there is one instance
+    QTest::addColumn<QString>("place"); // where lock and socket go: "runtime", "temp" (runtime-<user>) or "cache"
 
-    QTest::newRow("private runtime folder") << "private" << false << true;
-    QTest::newRow("runtime folder open to others") << "open" << false << true;
-    QTest::newRow("runtime folder of another account") << "foreign" << false << true;
-    QTest::newRow("no private folder anywhere") << "foreign" << true << false;
+    QTest::newRow("private runtime folder") << "private" << false << "runtime";
+    QTest::newRow("runtime folder open to others") << "open" << false << "temp";
+    QTest::newRow("runtime folder of another account") << "foreign" << false << "temp";
+    QTest::newRow("no runtime folder") << "unset" << false << "temp";
+    QTest::newRow("another account took the temp folder's") << "unset" << true << "cache";
+    QTest::newRow("no private folder but the user's own") << "foreign" << true << "cache";
 }
 
 // The lock and the socket live only where no other account can reach them; when another account
-// owns every candidate folder, the hub still starts.
+// owns every folder meant for them, a folder in the user's own cache folder serves, so there is
+// still one hub only.
 void TestStartupLinux::privatePlace()
 {
     QFETCH(QString, runtimeFolder);
     QFETCH(bool, foreignFallback);
-    QFETCH(bool, guarded);
+    QFETCH(QString, place);
     if ((runtimeFolder == "foreign" || foreignFallback) && ::geteuid() != 0)
         QSKIP("only root can give a folder to another account");
 
     QStringList untrusted;
-    if (runtimeFolder != "private") {
+    if (runtimeFolder == "unset") {
+        environment.remove("XDG_RUNTIME_DIR");
+    } else if (runtimeFolder != "private") {
         runtime = root->filePath(runtimeFolder);
         environment.insert("XDG_RUNTIME_DIR", runtime);
         if (runtimeFolder == "foreign") {
@@ -352,24 +370,22 @@ void TestStartupLinux::privatePlace()
         MakeForeignFolder(fallback);
         untrusted << fallback;
     }
+    environment.insert("XDG_CACHE_HOME", root->filePath("cache"));
+    const QString folder = place == "runtime" ? runtime
+                           : place == "temp"  ? fallback
+                                              : root->filePath("cache/runtime-") + QSysInfo::machineHostName();
 
     QProcess* primary = Start(Hub);
-    if (guarded) {
-        const QString place = runtimeFolder == "private" ? runtime : fallback;
-        QVERIFY(WaitForPrimary(primary, place));
-        CheckSecondStart(Hub);
-        QVERIFY(S_ISDIR(Status(place).st_mode));
-        QCOMPARE(Status(place).st_uid, ::geteuid());
-        QCOMPARE(Status(place).st_mode & 0777, mode_t(0700));
-        QVERIFY(S_ISSOCK(Status(place + "/ParvelBIM.socket").st_mode));
-        QCOMPARE(Status(place + "/ParvelBIM.socket").st_mode & 077, mode_t(0));
-    } else {
-        // A secondary would have given up and exited by now.
-        QVERIFY(!primary->waitForFinished(3000));
-    }
+    QVERIFY(WaitForPrimary(primary, folder));
+    CheckSecondStart(Hub);
+    QVERIFY(S_ISDIR(Status(folder).st_mode));
+    QCOMPARE(Status(folder).st_uid, ::geteuid());
+    QCOMPARE(Status(folder).st_mode & 0777, mode_t(0700));
+    QVERIFY(S_ISSOCK(Status(folder + "/ParvelBIM.socket").st_mode));
+    QCOMPARE(Status(folder + "/ParvelBIM.socket").st_mode & 077, mode_t(0));
     QCOMPARE(primary->state(), QProcess::Running);
-    for (const QString& folder : untrusted)
-        QVERIFY2(IsEmptyFolder(folder), qPrintable(folder));
+    for (const QString& untrustedFolder : untrusted)
+        QVERIFY2(IsEmptyFolder(untrustedFolder), qPrintable(untrustedFolder));
 }
 
 QString TestStartupLinux::StartVirtualDisplay()
@@ -428,6 +444,25 @@ void TestStartupLinux::stalledCatalogServer()
     QCOMPARE(server.RequestCount("/late/info.json"), 1);
     QCOMPARE(server.RequestCount("/late/version.json"), 0);
     QCOMPARE(ReadAll(CacheFile()), next);
+}
+
+// A catalog link whose body inflates to gigabytes: the hub takes it as it comes, a few MB it
+// refuses, and builds its window from the catalog at hand with its memory near the usual.
+void TestStartupLinux::compressedCatalogNotInflated()
+{
+    HttpTestServer server;
+    UseOwnHome();
+    WriteCache(CatalogServedBy(server, "Каталог"));
+    server.SetEncodedReply("/info.json", "deflate", ZlibStream("{\"padding\": \"", qint64(1) << 30));
+
+    QProcess* hub = Start(Hub);
+    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 20000);
+    QTest::qWait(500);
+    const qint64 peak = PeakMemory(*hub);
+    qInfo("peak memory %lld KiB", peak);
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < 256 * 1024, qPrintable(QString("peak memory %1 KiB").arg(peak)));
+    QCOMPARE(hub->state(), QProcess::Running);
 }
 
 // A second start while the catalog refresh still runs shows no unbuilt window; the window comes

@@ -14,6 +14,15 @@ namespace {
 
 std::chrono::milliseconds transferTimeout = WebDataSource::DefaultTransferTimeout;
 
+// Whether the body came as it is. Qt would inflate a compressed body on its network thread, into any
+// size before the limit is seen on this one, so none is asked for; one that comes all the same is
+// no document.
+bool Uncompressed(const QNetworkReply& reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
+    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 IAppsDataSource::IAppsDataSource(QObject* parent)
@@ -60,7 +69,7 @@ QNetworkAccessManager* WebDataSource::Manager()
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 // The size is checked here too: a body may arrive whole before any progress is seen.
                 const bool complete = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
-                                      && reply->bytesAvailable() <= MaxDownloadSize;
+                                      && reply->bytesAvailable() <= MaxDownloadSize && Uncompressed(*reply);
                 emit DataReceived(complete ? reply->readAll() : QByteArray());
                 reply->deleteLater();
                 // A receiver may have asked for the next transfer already.
@@ -88,6 +97,8 @@ void WebDataSource::RequestData()
         return;
     }
     QNetworkRequest request(url);
+    // Set here, it also keeps Qt from inflating what comes.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
     QNetworkReply* reply = Manager()->get(request);
     ++transfers;

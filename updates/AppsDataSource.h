@@ -39,9 +39,9 @@ private:
 };
 
 // Fetches an http or https URL with one HTTP GET per request; the deliveries come later from the
-// event loop, in the order the replies finish. Only a complete body with a success status (2xx) is
-// data: an error page, a redirect, a failed or over-long transfer, or a URL of any other scheme
-// delivers an empty array.
+// event loop, in the order the replies finish. Only a complete, uncompressed body with a success
+// status (2xx) is data: an error page, a redirect, a compressed body, a failed or over-long transfer,
+// or a URL of any other scheme delivers an empty array.
 class WebDataSource : public IAppsDataSource
 {
 public:

@@ -65,6 +65,8 @@ QString ProductVersion(const QByteArray& bytes)
 
 std::vector<AvailableAppModel> ParvelIIIAppsXmlParser::Parse(const QByteArray& bytes)
 {
+    if (bytes.size() > MaxDocumentSize)
+        return {};
     const QString versionText = ProductVersion(bytes);
     if (versionText.isEmpty())
         return {};

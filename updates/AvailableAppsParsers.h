@@ -28,8 +28,11 @@ public:
 class ParvelIIIAppsXmlParser : public IAvailableAppsParser
 {
 public:
-    // Bounds far above any real file, which is three elements deep and declares no entities: a
-    // document past them gives no records, read quickly and in little memory.
+    // Bounds far above any real file, which is about a hundred bytes, three elements deep and
+    // declares no entities: a document past them gives no records, read quickly and in little memory.
+    // The reader's work can grow with the square of the size (it compares each attribute, and each
+    // declared default, with every earlier one), so the size is bounded before it reads anything.
+    static constexpr int MaxDocumentSize = 16 * 1024;
     static constexpr int MaxDepth = 64;
     // Characters one entity reference may expand to, nested references included.
     static constexpr int MaxEntityExpansion = 4096;

@@ -183,6 +183,19 @@ void HttpTestServer::SetEndless(const QString& path, std::chrono::milliseconds i
     routes[path].lengthSent = false;
 }
 
+void HttpTestServer::SetEncodedReply(const QString& path, const QByteArray& encoding, const QByteArray& body)
+{
+    SetReply(path, 200, body, "application/json");
+    routes[path].contentEncoding = encoding;
+}
+
+void HttpTestServer::SetEndlessHeader(const QString& path)
+{
+    SetEndless(path, 0ms);
+    routes[path].fill = 'a';
+    routes[path].headerEndless = true;
+}
+
 void HttpTestServer::SetClosed(const QString& path)
 {
     routes[path].behaviour = Behaviour::Close;
@@ -210,6 +223,14 @@ QUrl HttpTestServer::Url(const QString& path) const
 int HttpTestServer::RequestCount(const QString& path) const
 {
     return requestCounts.value(path);
+}
+
+int HttpTestServer::OpenConnections(const QString& path) const
+{
+    const QList<QPointer<QTcpSocket>> sockets = connections.value(path);
+    return static_cast<int>(std::count_if(sockets.begin(), sockets.end(), [](const QPointer<QTcpSocket>& socket) {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 QUrl HttpTestServer::RefusingUrl(const QString& path)
@@ -243,6 +264,7 @@ void HttpTestServer::OnReadyRead(QTcpSocket* socket)
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
     ++requestCounts[path];
+    connections[path].append(socket);
     Answer(socket, path);
 }
 
@@ -262,11 +284,18 @@ void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
 
     const Body body{route.body, route.fill, route.size < 0 ? route.body.size() : route.size, route.tail};
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n";
+    if (route.headerEndless) {
+        socket->write(head + "X-Filler: ");
+        new BodyWriter(socket, body, body.size, route.ending, route.interval);
+        return;
+    }
     head += "Content-Type: " + route.contentType + "\r\n";
     if (route.lengthSent)
         head += "Content-Length: " + QByteArray::number(body.size) + "\r\n";
     if (!route.location.isEmpty())
         head += "Location: " + route.location + "\r\n";
+    if (!route.contentEncoding.isEmpty())
+        head += "Content-Encoding: " + route.contentEncoding + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     new BodyWriter(socket, body, route.sent < 0 ? body.size : route.sent, route.ending, route.interval);

@@ -45,6 +45,11 @@ public:
     // Answer 200 without a length and send spaces, one per interval (0: topped up every
     // millisecond, about as fast as the socket drains), for as long as the peer listens.
     void SetEndless(const QString& path, std::chrono::milliseconds interval);
+    // Answer 200 with this body, sent as it is under a Content-Encoding header naming `encoding`.
+    void SetEncodedReply(const QString& path, const QByteArray& encoding, const QByteArray& body);
+    // Answer with a status line and then a header line that never ends, sent about as fast as the
+    // socket drains, for as long as the peer listens.
+    void SetEndlessHeader(const QString& path);
     // Close the connection as soon as the request has arrived, without any answer.
     void SetClosed(const QString& path);
     // Keep the connection open and never answer, until AnswerWaiting().
@@ -54,6 +59,8 @@ public:
 
     QUrl Url(const QString& path) const;
     int RequestCount(const QString& path) const;
+    // The connections of requests for this path that the peer has not closed yet.
+    int OpenConnections(const QString& path) const;
 
     // An address on 127.0.0.1 where nothing listens, so connecting is refused.
     static QUrl RefusingUrl(const QString& path);
@@ -72,6 +79,8 @@ private:
         int status = 404;
         QByteArray contentType = "text/html";
         QByteArray location; // sent as a Location header when not empty
+        QByteArray contentEncoding; // sent as a Content-Encoding header when not empty
+        bool headerEndless = false; // the head never ends: the "body" fills its last header line
         // The body is `body`, then `fill` up to `size` bytes in all (-1: just `body`), ending in `tail`.
         QByteArray body = "<html><body><h1>404 Not Found</h1></body></html>";
         char fill = ' ';
@@ -90,5 +99,6 @@ private:
     QTcpServer server;
     QHash<QString, Route> routes;
     QHash<QString, int> requestCounts;
+    QHash<QString, QList<QPointer<QTcpSocket>>> connections;
     QHash<QString, QList<QPointer<QTcpSocket>>> waiting;
 };

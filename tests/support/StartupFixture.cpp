@@ -1,5 +1,7 @@
 #include "StartupFixture.h"
 
+#include "app/InstanceFolder.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -53,7 +55,7 @@ bool StartupFixture::WaitForPrimary(QProcess* process, const QString& folder, co
         if (QLockFile(folder + "/" + name + ".lock").getLockInfo(&owner, &host, &application)
             && owner == process->processId()) {
             QLocalSocket socket;
-            socket.connectToServer(folder + "/" + name + ".socket");
+            socket.connectToServer(LocalSocketName(folder + "/" + name + ".socket"));
             if (socket.waitForConnected(1000))
                 return true;
         }
