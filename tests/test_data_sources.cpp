@@ -1,5 +1,6 @@
 #include "support/Deflate.h"
 #include "support/HttpTestServer.h"
+#include "support/ReasonCapture.h"
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
 
@@ -7,8 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,6 +42,8 @@ private slots:
     void webSizeLimit();
     void webCompressedBody_data();
     void webCompressedBody();
+    void webFailureReasons_data();
+    void webFailureReasons();
 
 private:
     static bool RepliesReleased(const WebDataSource& source) { return source.findChildren<QNetworkReply*>().isEmpty(); }
@@ -367,6 +374,91 @@ void TestDataSources::webCompressedBody()
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toByteArray(), delivered ? document : QByteArray());
     QTRY_VERIFY(RepliesReleased(source));
+}
+
+void TestDataSources::webFailureReasons_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("error status") << "404"
+                                  << "HTTP status 404: ";
+    QTest::newRow("redirect, not followed") << "301"
+                                            << "HTTP status 301";
+    QTest::newRow("size limit") << "large"
+                                << "larger than 16777216 bytes";
+    QTest::newRow("no progress") << "silent"
+                                 << "no progress for 200 ms";
+    QTest::newRow("deadline") << "drip"
+                              << "unfinished after 400 ms";
+    QTest::newRow("compressed") << "gzip"
+                                << "compressed body (Content-Encoding: gzip)";
+    QTest::newRow("connection refused") << "refused"
+                                        << "network error: Connection refused";
+    QTest::newRow("TLS with a server that speaks none") << "tls"
+                                                        << "TLS error: ";
+    QTest::newRow("proxy wants credentials") << "proxy"
+                                             << "proxy refused: ";
+    QTest::newRow("file link") << "file"
+                               << "refused: not an http or https link";
+    QTest::newRow("no link") << "empty"
+                             << "refused: not an http or https link";
+}
+
+// Each download that delivers nothing says why, once, with its link (never its password).
+void TestDataSources::webFailureReasons()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    HttpTestServer server;
+    HttpTestServer proxy;
+    server.SetReply("/404", 404, "<html>Not here</html>", "text/html");
+    server.SetRedirect("/301", "/elsewhere", "moved");
+    server.SetLargeReply("/large", "{", ' ', WebDataSource::MaxDownloadSize + 1, "}");
+    server.SetSilent("/silent");
+    server.SetDrip("/drip", QByteArray(100, 'x'), 50ms);
+    server.SetEncodedReply("/gzip", "gzip", ZlibStream("{}"));
+    QUrl url = kind == "refused" ? HttpTestServer::RefusingUrl("/file")
+               : kind == "file"  ? QUrl("file:///etc/passwd")
+               : kind == "empty" ? QUrl()
+               : kind == "proxy" ? QUrl("http://origin.example/catalog.json")
+                                 : server.Url("/" + kind);
+    // A server that answers a TLS greeting in plain text.
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost));
+    connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        while (QTcpSocket* socket = plain.nextPendingConnection())
+            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    });
+    if (kind == "tls")
+        url = QUrl(QString("https://127.0.0.1:%1/catalog.json").arg(plain.serverPort()));
+    url.setUserName("admin");
+    url.setPassword("secret");
+    proxy.SetProxyChallenge("http://origin.example/catalog.json");
+    if (kind == "proxy")
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(proxy.Url("/").port())));
+    const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+    WebDataSource::SetTransferTimeout(200ms);
+    const auto usualTimeout =
+        qScopeGuard([] { WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout); });
+
+    const ReasonCapture reasons;
+    WebDataSource source(url);
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
+    QTest::qWait(50);
+    const QStringList lines = reasons.Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("parvel.network: Download of "), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(url.toString(QUrl::RemoveUserInfo)), qPrintable(lines.first()));
+    QVERIFY2(!lines.first().contains("secret"), qPrintable(lines.first()));
+    // A proxy that wants credentials gets none and is not asked again.
+    if (kind == "proxy")
+        QCOMPARE(proxy.RequestCount("http://origin.example/catalog.json"), 1);
 }
 
 PARVEL_TEST_MAIN(TestDataSources)

@@ -1,5 +1,6 @@
 #include "updates/AppsDataSource.h"
 
+#include "records/Reasons.h"
 #include "records/RegularFile.h"
 #include "records/WebUrl.h"
 
@@ -14,13 +15,65 @@ namespace {
 
 std::chrono::milliseconds transferTimeout = WebDataSource::DefaultTransferTimeout;
 
-// Whether the body came as it is. Qt would inflate a compressed body on its network thread, into any
-// size before the limit is seen on this one, so none is asked for; one that comes all the same is
-// no document.
-bool Uncompressed(const QNetworkReply& reply)
+// The reason a limit gave when it aborted a reply.
+const char* const RefusalProperty = "parvelRefusal";
+
+QString SizeRefusal()
 {
+    return QStringLiteral("larger than %1 bytes").arg(WebDataSource::MaxDownloadSize);
+}
+
+QString Printable(const QUrl& url)
+{
+    // A link may carry a password; it is never written out.
+    return url.toString(QUrl::RemoveUserInfo);
+}
+
+// Qt's error text, which names the link whole.
+QString ErrorText(const QNetworkReply& reply)
+{
+    return reply.errorString().replace(reply.url().toString(), Printable(reply.url()));
+}
+
+// Why the reply delivers nothing; empty when its body is a document. An error page is no document,
+// whatever it holds: stored as the catalog it would end every later refresh. A transfer cancelled
+// by a limit delivers nothing either, even if part of a body had arrived.
+QString Refusal(const QNetworkReply& reply)
+{
+    const QString given = reply.property(RefusalProperty).toString();
+    if (!given.isEmpty())
+        return given;
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("no progress for %1 ms").arg(transferTimeout.count());
+    if (error == QNetworkReply::SslHandshakeFailedError)
+        return QStringLiteral("TLS error: ") + ErrorText(reply);
+    if (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
+        return QStringLiteral("proxy refused: ") + ErrorText(reply);
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 200 || status >= 300))
+        return QStringLiteral("HTTP status %1").arg(status)
+               + (error == QNetworkReply::NoError ? QString() : QStringLiteral(": ") + ErrorText(reply));
+    if (error != QNetworkReply::NoError)
+        return QStringLiteral("network error: ") + ErrorText(reply);
+    // The size is checked here too: a body may arrive whole before any progress is seen.
+    if (reply.bytesAvailable() > WebDataSource::MaxDownloadSize)
+        return SizeRefusal();
+    // Qt would inflate a compressed body on its network thread, into any size before the limit is
+    // seen on this one, so none is asked for; one that comes all the same is no document.
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
-    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+        return QStringLiteral("compressed body (Content-Encoding: %1)").arg(QString::fromLatin1(encoding));
+    return QString();
+}
+
+// Ends the reply because a limit was passed, for this reason.
+void Refuse(QNetworkReply* reply, const QString& reason)
+{
+    if (reply->isFinished())
+        return;
+    reply->setProperty(RefusalProperty, reason);
+    reply->abort();
 }
 
 } // namespace
@@ -63,14 +116,11 @@ QNetworkAccessManager* WebDataSource::Manager()
             manager, &QNetworkAccessManager::finished, manager,
             [this](QNetworkReply* reply) {
                 --transfers;
-                // An error page is no document, whatever it holds: stored as the catalog it would end
-                // every later refresh. A transfer cancelled by a limit delivers nothing either, even if
-                // part of a body had arrived.
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                // The size is checked here too: a body may arrive whole before any progress is seen.
-                const bool complete = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
-                                      && reply->bytesAvailable() <= MaxDownloadSize && Uncompressed(*reply);
-                emit DataReceived(complete ? reply->readAll() : QByteArray());
+                const QString refusal = Refusal(*reply);
+                if (!refusal.isEmpty())
+                    qCWarning(NetworkReasons, "Download of %s failed: %s", qUtf8Printable(Printable(reply->url())),
+                              qUtf8Printable(refusal));
+                emit DataReceived(refusal.isEmpty() ? reply->readAll() : QByteArray());
                 reply->deleteLater();
                 // A receiver may have asked for the next transfer already.
                 if (transfers == 0) {
@@ -93,6 +143,8 @@ void WebDataSource::RequestData()
     // Other schemes would read local files, devices that never end or the link itself; they are
     // refused without a request, from the event loop as any delivery of this source.
     if (!IsWebUrl(url)) {
+        qCWarning(NetworkReasons, "Download of \"%s\" refused: not an http or https link",
+                  qUtf8Printable(Printable(url)));
         QTimer::singleShot(0, this, [this] { emit DataReceived(QByteArray()); });
         return;
     }
@@ -109,13 +161,15 @@ void WebDataSource::RequestData()
     if (transferTimeout > std::chrono::milliseconds::zero()) {
         auto* deadline = new QTimer(reply);
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-        deadline->start(transferTimeout * TransferDeadlineFactor);
+        const std::chrono::milliseconds limit = transferTimeout * TransferDeadlineFactor;
+        connect(deadline, &QTimer::timeout, reply,
+                [reply, limit] { Refuse(reply, QStringLiteral("unfinished after %1 ms").arg(limit.count())); });
+        deadline->start(limit);
     }
     // A body announced or grown beyond the limit is given up at once, so an endless one holds no
     // more than the limit in memory.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > MaxDownloadSize || total > MaxDownloadSize)
-            reply->abort();
+            Refuse(reply, SizeRefusal());
     });
 }

@@ -147,6 +147,12 @@ void HttpTestServer::SetReply(const QString& path, int status, const QByteArray&
     routes.insert(path, route);
 }
 
+void HttpTestServer::SetProxyChallenge(const QString& path)
+{
+    SetReply(path, 407, "Proxy Authentication Required", "text/html");
+    routes[path].challenge = "Basic realm=\"proxy\"";
+}
+
 void HttpTestServer::SetRedirect(const QString& path, const QString& target, const QByteArray& body)
 {
     SetReply(path, 301, body, "text/html");
@@ -294,6 +300,8 @@ void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
         head += "Content-Length: " + QByteArray::number(body.size) + "\r\n";
     if (!route.location.isEmpty())
         head += "Location: " + route.location + "\r\n";
+    if (!route.challenge.isEmpty())
+        head += "Proxy-Authenticate: " + route.challenge + "\r\n";
     if (!route.contentEncoding.isEmpty())
         head += "Content-Encoding: " + route.contentEncoding + "\r\n";
     head += "Connection: close\r\n\r\n";

@@ -32,6 +32,8 @@ public:
     // Answer with this status line code, body and content type.
     void SetReply(const QString& path, int status, const QByteArray& body,
                   const QByteArray& contentType = "text/plain");
+    // Answer as a proxy that wants the client to sign in: 407 with a Basic challenge.
+    void SetProxyChallenge(const QString& path);
     // Answer 301 with a Location header naming another path of this server, and this body.
     void SetRedirect(const QString& path, const QString& target, const QByteArray& body);
     // Answer 200 with a Content-Length for the whole body, but send only its first `sent` bytes;
@@ -79,6 +81,7 @@ private:
         int status = 404;
         QByteArray contentType = "text/html";
         QByteArray location; // sent as a Location header when not empty
+        QByteArray challenge; // sent as a Proxy-Authenticate header when not empty
         QByteArray contentEncoding; // sent as a Content-Encoding header when not empty
         bool headerEndless = false; // the head never ends: the "body" fills its last header line
         // The body is `body`, then `fill` up to `size` bytes in all (-1: just `body`), ending in `tail`.
