@@ -33,10 +33,20 @@ QImage ScaledImage(int targetHeight, qreal pixelRatio)
 
 } // namespace
 
+void BackgroundPicture::Prepare(int targetHeight, qreal pixelRatio)
+{
+    prepared = std::async(std::launch::async, ScaledImage, targetHeight, pixelRatio);
+    preparedHeight = targetHeight;
+    preparedRatio = pixelRatio;
+}
+
 const QPixmap& BackgroundPicture::Scaled(int targetHeight, qreal pixelRatio)
 {
     if (targetHeight != scaledHeight || !qFuzzyCompare(pixelRatio, scaledRatio)) {
-        const QImage image = ScaledImage(targetHeight, pixelRatio);
+        // The decoding started for this height is waited for; another height is decoded here.
+        const bool ready =
+            prepared.valid() && targetHeight == preparedHeight && qFuzzyCompare(pixelRatio, preparedRatio);
+        const QImage image = ready ? prepared.get() : ScaledImage(targetHeight, pixelRatio);
         bandTop = 0;
         while (bandTop < image.height() && qAlpha(image.pixel(image.width() - 1, bandTop)) == 0)
             ++bandTop;

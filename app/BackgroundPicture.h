@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
+
+#include <future>
 
 class QPainter;
 
@@ -11,6 +14,10 @@ class QPainter;
 class BackgroundPicture
 {
 public:
+    // Starts decoding the picture for this height and ratio on a thread of its own, while the
+    // window is built: on this thread the decoding would delay the first paint by a fifth at
+    // pixel ratios of 1.25 and more.
+    void Prepare(int targetHeight, qreal pixelRatio);
     // The picture `targetHeight` device pixels high, for a screen of `pixelRatio`.
     const QPixmap& Scaled(int targetHeight, qreal pixelRatio);
     // Draws the picture `targetHeight` device pixels high on the bottom edge of an area of `size`
@@ -19,6 +26,10 @@ public:
     void Draw(QPainter& painter, QSize size, int targetHeight, qreal pixelRatio);
 
 private:
+    // The decoding started by Prepare, for `preparedHeight` and `preparedRatio`.
+    std::future<QImage> prepared;
+    int preparedHeight = -1;
+    qreal preparedRatio = 0;
     QPixmap scaled;
     // The first row of the bottom band in the picture's last column.
     int bandTop = 0;

@@ -40,6 +40,7 @@ int PictureHeight(qreal ratio)
 TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
+    background.Prepare(PictureHeight(devicePixelRatioF()), devicePixelRatioF());
     LoadSettings();
     // At log-off or shutdown Windows ends the process once the session manager has asked it to
     // save, without the event loop returning to let this window be destroyed.
