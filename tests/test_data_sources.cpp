@@ -423,12 +423,14 @@ void TestDataSources::webFailureReasons()
                : kind == "empty" ? QUrl()
                : kind == "proxy" ? QUrl("http://origin.example/catalog.json")
                                  : server.Url("/" + kind);
-    // A server that answers a TLS greeting in plain text.
+    // A server that answers a TLS greeting in plain text and hangs up.
     QTcpServer plain;
     QVERIFY(plain.listen(QHostAddress::LocalHost));
     connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
-        while (QTcpSocket* socket = plain.nextPendingConnection())
+        while (QTcpSocket* socket = plain.nextPendingConnection()) {
             socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        }
     });
     if (kind == "tls")
         url = QUrl(QString("https://127.0.0.1:%1/catalog.json").arg(plain.serverPort()));
@@ -439,7 +441,11 @@ void TestDataSources::webFailureReasons()
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(proxy.Url("/").port())));
     const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
-    WebDataSource::SetTransferTimeout(200ms);
+    // Wine's TLS (over GnuTLS) waits on a peer that speaks none instead of failing the handshake:
+    // there the transfer limit ends it, and that is the reason given.
+    WebDataSource::SetTransferTimeout(kind == "tls" ? 1000ms : 200ms);
+    if (kind == "tls" && QSysInfo::kernelType() == "winnt")
+        reason = "no progress for 1000 ms";
     const auto usualTimeout =
         qScopeGuard([] { WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout); });
 
