@@ -45,8 +45,7 @@ TeamMainWindow::TeamMainWindow(QWidget* parent, Qt::WindowFlags flags)
     // At log-off or shutdown Windows ends the process once the session manager has asked it to
     // save, without the event loop returning to let this window be destroyed.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TeamMainWindow::SaveSettings);
-    FitMinimumSizeToScreen();
-    FitGeometryToScreen();
+    FitToScreen();
     if (checkUpdates)
         RefreshCatalog();
     else
@@ -62,8 +61,7 @@ TeamMainWindow::~TeamMainWindow()
 // the window exists.
 void TeamMainWindow::showEvent(QShowEvent* event)
 {
-    FitMinimumSizeToScreen();
-    FitGeometryToScreen();
+    FitToScreen();
     QMainWindow::showEvent(event);
 }
 
@@ -75,21 +73,17 @@ void TeamMainWindow::hideEvent(QHideEvent* event)
     QMainWindow::hideEvent(event);
 }
 
-void TeamMainWindow::FitMinimumSizeToScreen()
+// The minimum size fits the screen's usable area. A stored geometry may be anything (2e9 pixels
+// square would take gigabytes), and the screen may have changed since it was stored: the window,
+// frame included, is kept within that area, moved there if need be, and no smaller than its minimum.
+void TeamMainWindow::FitToScreen()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    setMinimumSize(MinimumWindowSize(screen()->availableGeometry().size(), frame));
-}
-
-// A stored geometry may be anything (2e9 pixels square would take gigabytes), and the screen may
-// have changed since it was stored: the window, frame included, is kept within the screen's usable
-// area, moved there if need be. Its minimum size, fitted to the screen first, still holds.
-void TeamMainWindow::FitGeometryToScreen()
-{
+    const QRect available = screen()->availableGeometry();
+    setMinimumSize(MinimumWindowSize(available.size(), frame));
     if (isMaximized() || isFullScreen())
         return;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect usable = screen()->availableGeometry().marginsRemoved(frame);
+    const QRect usable = available.marginsRemoved(frame);
     QRect fitted = geometry();
     fitted.setSize(fitted.size().boundedTo(usable.size()).expandedTo(minimumSize()));
     fitted.moveTo(std::clamp(fitted.x(), usable.left(), std::max(usable.left(), usable.right() + 1 - fitted.width())),

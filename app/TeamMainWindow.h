@@ -45,8 +45,7 @@ private slots:
     void UpdateTrayIconMenu();
 
 private:
-    void FitMinimumSizeToScreen();
-    void FitGeometryToScreen();
+    void FitToScreen();
     void RefreshCatalog();
     void OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes);
     void BuildWindow();
