@@ -10,6 +10,16 @@ namespace {
 const QLatin1String MachineHive("HKEY_LOCAL_MACHINE");
 const QLatin1String Dword("dword:");
 
+// Registry names compare without regard to letter case, a UTF-16 unit at a time as in Windows.
+// Qt's folding of a whole string is not used: a lone surrogate makes it shift the rest of the
+// text, so a name would not fold the same way twice.
+QString Folded(QString text)
+{
+    for (QChar& c : text)
+        c = c.toCaseFolded();
+    return text;
+}
+
 QString Text(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -81,7 +91,7 @@ private:
         QStringView below = path.mid(MachineHive.size());
         if (!below.isEmpty() && !below.startsWith(u'\\'))
             return;
-        key = below.mid(below.isEmpty() ? 0 : 1).toString().toCaseFolded();
+        key = Folded(below.mid(below.isEmpty() ? 0 : 1).toString());
     }
 
     // A `"name"="text"`, `@="text"` or `"name"=dword:...` line; any other is dropped.
@@ -111,7 +121,7 @@ private:
             text = ReadDword(data.mid(Dword.size()));
         }
         if (text)
-            file.keys[*key].insert(name->toCaseFolded(), *text);
+            file.keys[*key].insert(Folded(*name), *text);
     }
 
     std::optional<QString> key; // the current key, folded; none outside an HKEY_LOCAL_MACHINE key
@@ -121,10 +131,10 @@ private:
 
 std::optional<QString> RegFile::Find(const QString& keyPath, const QString& valueName) const
 {
-    const auto key = keys.constFind(keyPath.toCaseFolded());
+    const auto key = keys.constFind(Folded(keyPath));
     if (key == keys.constEnd())
         return std::nullopt;
-    const auto value = key->constFind(valueName.toCaseFolded());
+    const auto value = key->constFind(Folded(valueName));
     if (value == key->constEnd())
         return std::nullopt;
     return *value;
