@@ -10,8 +10,8 @@ packages=("$@")
   # Qt's platform interface headers: the tests stand in for screens of other sizes through it.
   qtbase5-private-dev
   python3 xvfb xauth imagemagick optipng pngquant
-  # xwininfo, with which the start-up tests see the windows the hub shows on a virtual display.
-  x11-utils
+  # libxcb, through which the start-up tests see the windows the hub shows on a virtual display.
+  libxcb1-dev
   # The fuzz targets: clang with its sanitizer and libFuzzer runtimes, which it only recommends;
   # llvm brings llvm-symbolizer, which names the frames in sanitizer reports.
   clang libclang-rt-14-dev llvm

@@ -34,7 +34,7 @@ private slots:
 void TestStartup::secondStartNotifiesAndExits()
 {
     QProcess* primary = Start(Hub);
-    QVERIFY(WaitForPrimary(primary, runtime));
+    PARVEL_WAIT_FOR_PRIMARY(primary, runtime);
     CheckSecondStart(Hub);
     CheckSecondStart(Hub);
     QCOMPARE(primary->state(), QProcess::Running);
@@ -92,14 +92,14 @@ void TestStartup::instanceStarted()
 void TestStartup::killedPrimaryIsReplaced()
 {
     QProcess* first = Start(Hub);
-    QVERIFY(WaitForPrimary(first, runtime));
+    PARVEL_WAIT_FOR_PRIMARY(first, runtime);
     first->kill();
     QVERIFY(first->waitForFinished(5000));
     // It could not clean up: its lock (and on Linux its socket file) is still there.
     QVERIFY(QFileInfo::exists(runtime + "/ParvelBIM.lock"));
 
     QProcess* next = Start(Hub);
-    QVERIFY(WaitForPrimary(next, runtime));
+    PARVEL_WAIT_FOR_PRIMARY(next, runtime);
     CheckSecondStart(Hub);
     QCOMPARE(next->state(), QProcess::Running);
 }
@@ -137,7 +137,7 @@ void TestStartup::folderTooLongForSocketName()
     QCOMPARE(primary->readLine(), QByteArray("front visible=1 active=1\n"));
 
     QProcess* hub = Start(Hub);
-    QVERIFY(WaitForPrimary(hub, runtime));
+    PARVEL_WAIT_FOR_PRIMARY(hub, runtime);
     CheckSecondStart(Hub);
     QCOMPARE(hub->state(), QProcess::Running);
 }
@@ -175,7 +175,7 @@ void TestStartup::translations()
     }
 
     QProcess* primary = Start(copy);
-    QVERIFY(WaitForPrimary(primary, runtime));
+    PARVEL_WAIT_FOR_PRIMARY(primary, runtime);
     CheckSecondStart(copy);
     QCOMPARE(primary->state(), QProcess::Running);
 }
@@ -194,7 +194,7 @@ void TestStartup::arguments()
 {
     QFETCH(QStringList, arguments);
     QProcess* primary = Start(Hub, arguments);
-    QVERIFY(WaitForPrimary(primary, runtime));
+    PARVEL_WAIT_FOR_PRIMARY(primary, runtime);
     CheckSecondStart(Hub, arguments);
     QCOMPARE(primary->state(), QProcess::Running);
     QCOMPARE(primary->readAllStandardOutput(), QByteArray());

@@ -5,6 +5,7 @@
 #include "support/HttpTestServer.h"
 #include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/VirtualDisplay.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <pwd.h>
@@ -85,26 +87,6 @@ void MakeForeignFolder(const QString& path)
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0);
 }
 
-// The names of the top-level windows shown on an X display, bottom to top.
-QStringList ShownWindows(const QString& display)
-{
-    const auto query = [&display](const QStringList& arguments) {
-        QProcess xwininfo;
-        xwininfo.start("xwininfo", QStringList{"-display", display} + arguments);
-        xwininfo.waitForFinished(10000);
-        return QString::fromUtf8(xwininfo.readAllStandardOutput());
-    };
-    QStringList shown;
-    const QRegularExpression child(R"re(^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)):)re",
-                                   QRegularExpression::MultilineOption);
-    for (auto match = child.globalMatch(query({"-root", "-children"})); match.hasNext();) {
-        const QRegularExpressionMatch window = match.next();
-        if (query({"-id", window.captured(1)}).contains("Map State: IsViewable"))
-            shown << window.captured(2);
-    }
-    return shown;
-}
-
 } // namespace
 
 // Start-up as it meets Linux: settings and cached catalog under the XDG homes, the lock and the
@@ -114,7 +96,11 @@ class TestStartupLinux : public QObject, public StartupFixture
     Q_OBJECT
 private slots:
     void init() { Init(); }
-    void cleanup() { Cleanup(); }
+    void cleanup()
+    {
+        Cleanup();
+        display.reset();
+    }
     void simultaneousStarts();
     void killedAtAnyMoment();
     void staleLockIsTakenOver_data();
@@ -135,8 +121,10 @@ private:
     QString SettingsFile() const { return root->filePath("config/Parvel-Dalvex/ParvelBIM.conf"); }
     QString CacheFile() const { return CachedCatalogFile(root->filePath("data")); }
     void WriteCache(const QByteArray& catalog);
-    // Starts a virtual X display for the hubs started from now on; returns its name.
-    QString StartVirtualDisplay();
+    // Starts a virtual X display for the hubs started from now on.
+    bool StartVirtualDisplay();
+
+    std::unique_ptr<VirtualDisplay> display;
 };
 
 void TestStartupLinux::UseOwnHome()
@@ -169,8 +157,8 @@ void TestStartupLinux::simultaneousStarts()
         return std::count_if(started.begin(), started.end(),
                              [](QProcess* p) { return p->state() == QProcess::NotRunning; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(finished() >= 9, 30000);
-    // Longer than any secondary lives, so a second survivor could not go unnoticed.
+    QVERIFY(QTest::qWaitFor([&] { return finished() >= 9; }, 30000));
+    // The one left must keep running: longer than any secondary lives, so a second end would show.
     QTest::qWait(3000);
     QCOMPARE(finished(), 9);
     QCOMPARE(server.RequestCount("/info.json"), 1);
@@ -181,7 +169,7 @@ void TestStartupLinux::simultaneousStarts()
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(process->exitCode(), 0);
         } else {
-            QVERIFY(WaitForPrimary(process, runtime));
+            PARVEL_WAIT_FOR_PRIMARY(process, runtime);
         }
     }
 }
@@ -267,9 +255,9 @@ void TestStartupLinux::killedAtAnyMoment()
     WriteCache(initial);
     const int requests = server.RequestCount("/info.json");
     QProcess* hub = Start(Hub);
-    QVERIFY(WaitForPrimary(hub, runtime));
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/info.json"), requests + 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(CacheFile()), served, 10000);
+    PARVEL_WAIT_FOR_PRIMARY(hub, runtime);
+    PARVEL_WAIT_WHILE_RUNNING(hub, server.RequestCount("/info.json") == requests + 1, 10000);
+    PARVEL_WAIT_WHILE_RUNNING(hub, ReadAll(CacheFile()) == served, 10000);
     CheckSecondStart(Hub);
     QCOMPARE(hub->state(), QProcess::Running);
     checkLeftovers();
@@ -294,7 +282,7 @@ void TestStartupLinux::staleLockIsTakenOver()
     QFile file(lockPath);
     if (lock == "reused id") {
         QProcess* killed = Start(Hub);
-        QVERIFY(WaitForPrimary(killed, runtime));
+        PARVEL_WAIT_FOR_PRIMARY(killed, runtime);
         killed->kill();
         QVERIFY(killed->waitForFinished(5000));
         // Another program under the hub's name now runs with an id that the lock names.
@@ -321,7 +309,7 @@ void TestStartupLinux::staleLockIsTakenOver()
     }
 
     QProcess* hub = Start(Hub);
-    QVERIFY(WaitForPrimary(hub, runtime));
+    PARVEL_WAIT_FOR_PRIMARY(hub, runtime);
     CheckSecondStart(Hub);
     QCOMPARE(hub->state(), QProcess::Running);
 }
@@ -376,7 +364,7 @@ void TestStartupLinux::privatePlace()
                                               : root->filePath("cache/runtime-") + QSysInfo::machineHostName();
 
     QProcess* primary = Start(Hub);
-    QVERIFY(WaitForPrimary(primary, folder));
+    PARVEL_WAIT_FOR_PRIMARY(primary, folder);
     CheckSecondStart(Hub);
     QVERIFY(S_ISDIR(Status(folder).st_mode));
     QCOMPARE(Status(folder).st_uid, ::geteuid());
@@ -388,15 +376,13 @@ void TestStartupLinux::privatePlace()
         QVERIFY2(IsEmptyFolder(untrustedFolder), qPrintable(untrustedFolder));
 }
 
-QString TestStartupLinux::StartVirtualDisplay()
+bool TestStartupLinux::StartVirtualDisplay()
 {
-    // Xvfb picks a free display and writes its number to the given descriptor, here its output.
-    QProcess* server = Start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    if (!server->waitForReadyRead(10000))
-        return QString();
-    const QString display = ":" + QString::fromLatin1(server->readLine()).trimmed();
+    display = std::make_unique<VirtualDisplay>();
+    if (display->Name().isEmpty())
+        return false;
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", display);
+    environment.insert("DISPLAY", display->Name());
     // On X the hub asks the session bus about accessibility. Without a bus address, libdbus would
     // fork a helper to start a bus for this display: the helper would outlive the test, and under
     // AddressSanitizer a fork while another thread allocates can leave the child, and with it the
@@ -408,7 +394,7 @@ QString TestStartupLinux::StartVirtualDisplay()
     QString sanitizer = environment.value("ASAN_OPTIONS");
     if (!sanitizer.isEmpty())
         environment.insert("ASAN_OPTIONS", sanitizer.replace("strict_string_checks=1", "strict_string_checks=0"));
-    return display;
+    return true;
 }
 
 // While the catalog server stalls, the window is built from the catalog at hand after a few
@@ -424,12 +410,13 @@ void TestStartupLinux::stalledCatalogServer()
     server.SetSilent("/info.json");
 
     QProcess* hub = Start(Hub);
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
+    PARVEL_WAIT_WHILE_RUNNING(hub, server.RequestCount("/version.json") == 1, 10000);
     QCOMPARE(server.RequestCount("/info.json"), 1);
 
     server.SetReply("/info.json", 200, late, "application/json");
     server.AnswerWaiting("/info.json");
-    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(CacheFile()), late, 10000);
+    PARVEL_WAIT_WHILE_RUNNING(hub, ReadAll(CacheFile()) == late, 10000);
+    // Time for a second update check, which must not come.
     QTest::qWait(500);
     QCOMPARE(server.RequestCount("/late/version.json"), 0);
     QCOMPARE(server.RequestCount("/version.json"), 1);
@@ -439,8 +426,8 @@ void TestStartupLinux::stalledCatalogServer()
     // The next start refreshes from the stored catalog's link and builds from what it downloads.
     const QByteArray next = CatalogServedBy(server, "Следующий каталог", 0, "/next");
     server.SetReply("/late/info.json", 200, next, "application/json");
-    Start(Hub);
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/next/version.json"), 1, 10000);
+    hub = Start(Hub);
+    PARVEL_WAIT_WHILE_RUNNING(hub, server.RequestCount("/next/version.json") == 1, 10000);
     QCOMPARE(server.RequestCount("/late/info.json"), 1);
     QCOMPARE(server.RequestCount("/late/version.json"), 0);
     QCOMPARE(ReadAll(CacheFile()), next);
@@ -456,7 +443,8 @@ void TestStartupLinux::compressedCatalogNotInflated()
     server.SetEncodedReply("/info.json", "deflate", ZlibStream("{\"padding\": \"", qint64(1) << 30));
 
     QProcess* hub = Start(Hub);
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 20000);
+    PARVEL_WAIT_WHILE_RUNNING(hub, server.RequestCount("/version.json") == 1, 20000);
+    // Time for the download to go on, inflating if the hub did.
     QTest::qWait(500);
     const qint64 peak = PeakMemory(*hub);
     qInfo("peak memory %lld KiB", peak);
@@ -469,22 +457,21 @@ void TestStartupLinux::compressedCatalogNotInflated()
 // up once it is built.
 void TestStartupLinux::secondStartBeforeBuild()
 {
-    const QString display = StartVirtualDisplay();
-    QVERIFY(!display.isEmpty());
+    QVERIFY(StartVirtualDisplay());
     HttpTestServer server;
     UseOwnHome();
     WriteCache(CatalogServedBy(server, "Каталог"));
     server.SetSilent("/info.json");
 
     QProcess* primary = Start(Hub);
-    QVERIFY(WaitForPrimary(primary, runtime));
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/info.json"), 1, 10000);
-    QCOMPARE(ShownWindows(display), QStringList());
+    PARVEL_WAIT_FOR_PRIMARY(primary, runtime);
+    PARVEL_WAIT_WHILE_RUNNING(primary, server.RequestCount("/info.json") == 1, 10000);
+    QCOMPARE(display->ShownWindows(), QStringList());
     CheckSecondStart(Hub);
     // On a slow machine the window may have been built by now; then it is the built one.
-    for (const QString& title : ShownWindows(display))
+    for (const QString& title : display->ShownWindows())
         QCOMPARE(title, QString("ТИМ PARVEL"));
-    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 10000);
+    PARVEL_WAIT_WHILE_RUNNING(primary, display->ShownWindows() == QStringList({"ТИМ PARVEL"}), 10000);
     QCOMPARE(primary->state(), QProcess::Running);
 }
 
@@ -516,7 +503,7 @@ void TestStartupLinux::signalEndsSession()
 
     QProcess* hub = Start(Hub);
     // The update check goes out from the built window's event loop.
-    QTRY_COMPARE_WITH_TIMEOUT(server.RequestCount("/version.json"), 1, 10000);
+    PARVEL_WAIT_WHILE_RUNNING(hub, server.RequestCount("/version.json") == 1, 10000);
     QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), signal), 0);
     QVERIFY(hub->waitForFinished(10000));
     QCOMPARE(hub->exitStatus(), QProcess::NormalExit);
@@ -547,8 +534,7 @@ void TestStartupLinux::unreadableFilesInPlace()
 {
     QFETCH(bool, settings);
     QFETCH(bool, fifo);
-    const QString display = StartVirtualDisplay();
-    QVERIFY(!display.isEmpty());
+    QVERIFY(StartVirtualDisplay());
     UseOwnHome();
     // No update check may hold the window back: it goes to a server of the test's own, or not at all.
     HttpTestServer server;
@@ -564,7 +550,7 @@ void TestStartupLinux::unreadableFilesInPlace()
         QVERIFY(QFile::link("/dev/zero", path));
 
     QProcess* hub = Start(Hub);
-    QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(display), QStringList({"ТИМ PARVEL"}), 30000);
+    PARVEL_WAIT_WHILE_RUNNING(hub, display->ShownWindows() == QStringList({"ТИМ PARVEL"}), 30000);
     QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), SIGTERM), 0);
     QVERIFY(hub->waitForFinished(10000));
     QCOMPARE(hub->exitCode(), 0);

@@ -2,6 +2,7 @@
 
 #include "app/InstanceFolder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -45,23 +46,40 @@ QProcess* StartupFixture::Start(const QString& program, const QStringList& argum
     return process;
 }
 
-bool StartupFixture::WaitForPrimary(QProcess* process, const QString& folder, const QString& name)
+bool StartupFixture::IsPrimary(QProcess* process, const QString& folder, const QString& name)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000 && process->state() != QProcess::NotRunning) {
-        qint64 owner = 0;
-        QString host, application;
-        if (QLockFile(folder + "/" + name + ".lock").getLockInfo(&owner, &host, &application)
-            && owner == process->processId()) {
-            QLocalSocket socket;
-            socket.connectToServer(LocalSocketName(folder + "/" + name + ".socket"));
-            if (socket.waitForConnected(1000))
-                return true;
-        }
-        QTest::qWait(20);
-    }
-    return false;
+    qint64 owner = 0;
+    QString host, application;
+    if (!QLockFile(folder + "/" + name + ".lock").getLockInfo(&owner, &host, &application)
+        || owner != process->processId())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(LocalSocketName(folder + "/" + name + ".socket"));
+    return socket.waitForConnected(1000);
+}
+
+bool StartupFixture::WaitWhileRunning(QProcess* process, const std::function<bool()>& condition, int timeout)
+{
+    // Started first, so that a process seen as ready is also seen as running.
+    const QDeadlineTimer deadline(timeout);
+    if (process->state() == QProcess::Starting)
+        process->waitForStarted(timeout);
+    bool held = false;
+    return QTest::qWaitFor([&] { return (held = condition()) || process->state() == QProcess::NotRunning; },
+                           int(deadline.remainingTime()))
+           && held;
+}
+
+QString StartupFixture::WhyNot(QProcess* process, const char* condition, int timeout)
+{
+    if (process->state() != QProcess::NotRunning)
+        return QString("not within %1 s: %2").arg(timeout / 1000.0).arg(condition);
+    const QString end = process->error() == QProcess::FailedToStart ? QString("did not start")
+                        : process->exitStatus() == QProcess::CrashExit
+                            ? QString("crashed")
+                            : QString("exited with %1").arg(process->exitCode());
+    return QString("%1 %2 before %3; its standard error:\n%4")
+        .arg(process->program(), end, condition, QString::fromLocal8Bit(process->readAllStandardError()));
 }
 
 void StartupFixture::CheckSecondStart(const QString& program, const QStringList& arguments)

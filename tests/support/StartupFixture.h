@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,8 @@ protected:
     void Cleanup();
 
     QProcess* Start(const QString& program, const QStringList& arguments = {});
-    // True once the process holds the lock and answers on its socket in the folder.
-    static bool WaitForPrimary(QProcess* process, const QString& folder, const QString& name = "ParvelBIM");
+    // True while the process holds the lock and answers on its socket in the folder.
+    static bool IsPrimary(QProcess* process, const QString& folder, const QString& name = "ParvelBIM");
     // While a primary of the program runs, another start exits with 0 after about a second.
     void CheckSecondStart(const QString& program, const QStringList& arguments = {});
 
@@ -27,4 +28,23 @@ protected:
     QString runtime; // the private place given to the started programs
     QProcessEnvironment environment;
     std::vector<std::unique_ptr<QProcess>> processes;
+
+public:
+    // Waits up to `timeout` ms of wall-clock time for the condition; false at once when the process ends.
+    static bool WaitWhileRunning(QProcess* process, const std::function<bool()>& condition, int timeout);
+    // Why the condition named did not come about: the process's end with its standard error, or the time.
+    static QString WhyNot(QProcess* process, const char* condition, int timeout);
 };
+
+// Fails the test unless the condition holds within `timeout` ms; at once, naming the process's exit
+// status and standard error, when the process ends before it does.
+#define PARVEL_WAIT_WHILE_RUNNING(process, condition, timeout)                       \
+    do {                                                                             \
+        if (!StartupFixture::WaitWhileRunning(                                       \
+                process, [&] { return bool(condition); }, timeout))                  \
+            QFAIL(qPrintable(StartupFixture::WhyNot(process, #condition, timeout))); \
+    } while (false)
+
+// Fails the test unless the process becomes the primary in the folder within 10 s.
+#define PARVEL_WAIT_FOR_PRIMARY(process, folder) \
+    PARVEL_WAIT_WHILE_RUNNING(process, StartupFixture::IsPrimary(process, folder), 10000)
