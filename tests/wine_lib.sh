@@ -23,16 +23,15 @@ fail() {
 pass() {
   echo "PASS: $*"
 }
-# Retries a check for up to the given seconds: under Wine on a busy machine the hub can take a
-# while to react.
+# Retries a check until it holds or the given seconds have passed: under Wine on a busy machine the
+# hub can take a while to react, and a check itself (a Wine program) a while to run.
 within() {
-  local seconds=$1
+  local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
   shift
-  for _ in $(seq $((seconds * 5))); do
-    "$@" && return 0
+  until "$@"; do
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1
     sleep 0.2
   done
-  return 1
 }
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
