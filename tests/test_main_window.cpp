@@ -585,7 +585,8 @@ void TestMainWindow::tabsSelectCategories()
     QCOMPARE(available->model()->rowCount(), shown);
 }
 
-// Tab walks the left column top to bottom, then the right one, and wraps around.
+// The active window's focus starts in the installed tabs; Tab walks the left column top to bottom,
+// then the right one, and wraps around.
 void TestMainWindow::keyboardReachesEveryControl()
 {
     QSettings().setValue("checkUpdates", false);
@@ -604,7 +605,6 @@ void TestMainWindow::keyboardReachesEveryControl()
         expected << button;
     expected << window.findChild<QCheckBox*>() << AvailableList(window) << availableTabs << installedTabs;
 
-    installedTabs->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), installedTabs);
     for (int i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows distribution as a user meets it, under Wine on the current X display: unpacked from
 # its zip into a fresh 64-bit Wine prefix whose machine registry marks three catalogued modules as
-# installed (and names a fourth whose program is missing), the hub is driven with xdotool.
+# installed (and names a fourth whose program is missing), the hub is driven with xdotool: from the
+# keyboard, and by its tray icon.
 # Usage: wine_smoke.sh ParvelBIM-win64.zip STAND_IN_MODULE.exe CATALOG.json
 set -euo pipefail
 
@@ -29,21 +30,19 @@ locks=$(find "$WINEPREFIX/drive_c" -name ParvelBIM.lock)
 [ "$locks" = "$temp/ParvelBIM.lock" ] || fail "locks found: '$locks', expected only $temp/ParvelBIM.lock"
 pass "the single-instance lock is in the user's temp folder"
 
-# The rows are sorted by name: "Балка", "ПАРВЕЛ Каркас", "Сортамент". A double-click on the name
-# of the second, at the window's first size, starts ParvelFrame.exe once, without arguments.
-# A first click selects the row and gives the window the focus; then the double-click.
-sleep 2
-xdotool mousemove --window "$window" 250 352 click 1
-sleep 1
-xdotool click --repeat 2 --delay 80 1
-within 10 test -f "$machine/ParvelFrame.exe.log" || true
-sleep 1
-[ "$(cat "$machine/ParvelFrame.exe.log" 2>/dev/null)" = "started 0" ] || fail "the double-click did not start ParvelFrame.exe once"
+# The rows are sorted by name: "Балка", "ПАРВЕЛ Каркас", "Сортамент". Chosen from the keyboard, so
+# that no font decides where a row lies: the focus starts in the installed tabs, Tab takes it to the
+# list, Home and Down make the second row current, and Enter starts ParvelFrame.exe as a double-click
+# does, once and without arguments.
+xdotool windowfocus --sync "$window"
+xdotool key Tab Home Down Return
+within 10 test -s "$machine/ParvelFrame.exe.log" || fail "Enter on the second row did not start ParvelFrame.exe"
+[ "$(cat "$machine/ParvelFrame.exe.log")" = "started 0" ] || fail "ParvelFrame.exe logged '$(cat "$machine/ParvelFrame.exe.log")'"
 [ "$(ls "$machine"/*.log)" = "$machine/ParvelFrame.exe.log" ] || fail "another module started"
-pass "a double-click starts the module"
+pass "Enter on the installed list starts the module"
 
-# The tray icon sits in Wine's own tray window. Its menu holds, from top to bottom, show/hide, a
-# separator, start at log-on, a separator and exit; an entry is pointed at at its share of the height.
+# The tray icon sits in the first square slot of Wine's own tray window. Its menu holds, from top to
+# bottom, show/hide, start at log-on and exit, with separators between them that the keyboard skips.
 menu_window() {
   xdotool search --onlyvisible --name '^ParvelBIM$' 2>/dev/null | head -n 1
 }
@@ -53,35 +52,24 @@ menu_open() {
 menu_closed() {
   [ -z "$(menu_window)" ]
 }
-# Opens the tray menu and clicks the entry at the given share of its height.
+# Opens the tray menu and chooses its entry given by number, from the keyboard.
 tray_entry() {
-  local percent=$1 tray menu place last=
+  local entry=$1 tray WINDOW X Y WIDTH HEIGHT SCREEN
   tray=$(xdotool search --name '^Wine System Tray$' | head -n 1)
   [ -n "$tray" ] || return 1
-  xdotool mousemove --window "$tray" 10 10 click 3
+  eval "$(xdotool getwindowgeometry --shell "$tray")"
+  xdotool mousemove --sync --window "$tray" $((HEIGHT / 2)) $((HEIGHT / 2)) click 3
   within 10 menu_open || return 1
-  menu=$(menu_window)
-  # Qt may still place the menu after mapping it: wait until it stays put, point at the entry so
-  # that it is highlighted, then click.
-  for _ in $(seq 20); do
-    sleep 0.3
-    place=$(xdotool getwindowgeometry --shell "$menu")
-    [ "$place" = "$last" ] && break
-    last=$place
-  done
-  eval "$place"
-  xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT * percent / 100))
-  sleep 0.5
-  xdotool click 1
+  xdotool key $(printf 'Down %.0s' $(seq "$entry")) Return
   within 10 menu_closed
 }
 # Chooses a tray entry until the check holds, at most twice: on a busy machine Wine now and then
-# loses the pointer's way to the menu. The hub's reaction is what is checked, each time.
+# loses a click on its tray. The hub's reaction is what is checked, each time.
 choose() {
-  local percent=$1 seconds=$2
+  local entry=$1 seconds=$2
   shift 2
   for _ in 1 2; do
-    tray_entry "$percent" || true
+    tray_entry "$entry" || true
     within "$seconds" "$@" && return 0
   done
   return 1
@@ -91,8 +79,8 @@ run_value_is() {
   [ "$(wine reg query "$run_key" /v ParvelBIM 2>/dev/null | tr -d '\r' | sed -n 's/^ *ParvelBIM *REG_SZ *//p')" = "$1" ]
 }
 expected="\"$(winepath -w "$hub")\""
-choose 50 10 run_value_is "$expected" || fail "the Run value after switching on is not $expected"
-choose 50 10 run_value_is "" || fail "the Run value is still there after switching off"
+choose 2 10 run_value_is "$expected" || fail "the Run value after switching on is not $expected"
+choose 2 10 run_value_is "" || fail "the Run value is still there after switching off"
 pass "the tray entry writes and removes the Run value"
 
 # A second start exits with 0 after about a second; the first keeps running.
@@ -107,10 +95,7 @@ pass "a second start exits with 0 after $elapsed ms"
 
 # Quitting through the tray stores the settings in the registry. Wine takes a few seconds to tear
 # a Windows process down, longer on a busy machine.
-hub_ended() {
-  ! kill -0 "$hub_pid" 2>/dev/null
-}
-choose 85 30 hub_ended || fail "the hub did not quit"
+choose 3 30 hub_ended || fail "the hub did not quit"
 status=0
 wait "$hub_pid" || status=$?
 hub_pid=
@@ -122,4 +107,5 @@ grep -q '^ *geometry *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no geometry st
 grep -q '^ *windowState *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no window state stored"
 grep -q '^ *checkUpdates *REG_SZ *false$' <<<"$stored" || fail "checkUpdates not kept"
 [ ! -e "$temp/ParvelBIM.lock" ] || fail "the lock was left behind"
+[ "$(cat "$machine"/*.log)" = "started 0" ] || fail "modules started since: $(cat "$machine"/*.log)"
 pass "it listed exactly the registry's modules and stored its settings on quitting"
