@@ -65,7 +65,7 @@ if [ "${1:-}" != --on-virtual-display ]; then
   check_signatures "$signing/root.pem" "$build/ParvelBIM-$version-x64.msi" || status=$?
   rm -rf "$signing"
   [ "$status" -eq 0 ] || exit "$status"
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --on-virtual-display
+  exec xvfb-run -a -s "-noreset -screen 0 1920x1080x24" bash "$0" --on-virtual-display
 fi
 
 work=$(mktemp -d)
