@@ -168,7 +168,7 @@ void TestAppsProviders::outcome()
     QFETCH(bool, xmlFirst);
     QFETCH(QStringList, expected);
 
-    const QUrl xmlUrl = xml == "refused" ? HttpTestServer::RefusingUrl(XmlPath) : server->Url(XmlPath);
+    const QUrl xmlUrl = xml == "refused" ? server->RefusingUrl(XmlPath) : server->Url(XmlPath);
     WriteCatalog(TestCatalog(xmlUrl, server->Url(JsonPath)));
     // The download meant to finish second is held until the first one has finished.
     const QString secondPath = xmlFirst ? JsonPath : XmlPath;
@@ -298,8 +298,7 @@ void TestAppsProviders::fallbackWithoutData()
     }
 
     AvailableAppsProviderWithFallback tree(
-        WebProvider(HttpTestServer::RefusingUrl(JsonPath), std::make_unique<ParvelDatAppsJsonParser>()),
-        FileProvider(path));
+        WebProvider(server->RefusingUrl(JsonPath), std::make_unique<ParvelDatAppsJsonParser>()), FileProvider(path));
     QSignalSpy received(&tree, &IAvailableAppsProvider::OnAppsReceived);
     tree.RequestApps();
     QTRY_COMPARE(received.count(), 1);

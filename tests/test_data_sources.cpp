@@ -145,7 +145,7 @@ void TestDataSources::webFailure()
     QVERIFY(local.open(QIODevice::WriteOnly) && local.write("{}") == 2);
     local.close();
     const QUrl url = target == "empty"     ? QUrl()
-                     : target == "refused" ? HttpTestServer::RefusingUrl("/file")
+                     : target == "refused" ? server.RefusingUrl("/file")
                      : target == "closed"  ? server.Url("/file")
                      : target == "file"    ? QUrl::fromLocalFile(local.fileName())
                                            : QUrl(target);
@@ -418,7 +418,7 @@ void TestDataSources::webFailureReasons()
     server.SetSilent("/silent");
     server.SetDrip("/drip", QByteArray(100, 'x'), 50ms);
     server.SetEncodedReply("/gzip", "gzip", ZlibStream("{}"));
-    QUrl url = kind == "refused" ? HttpTestServer::RefusingUrl("/file")
+    QUrl url = kind == "refused" ? server.RefusingUrl("/file")
                : kind == "file"  ? QUrl("file:///etc/passwd")
                : kind == "empty" ? QUrl()
                : kind == "proxy" ? QUrl("http://origin.example/catalog.json")

@@ -136,6 +136,8 @@ HttpTestServer::HttpTestServer(QObject* parent)
     connect(&server, &QTcpServer::newConnection, this, &HttpTestServer::OnNewConnection);
     if (!server.listen(QHostAddress::LocalHost))
         qFatal("HttpTestServer: cannot listen on 127.0.0.1: %s", qPrintable(server.errorString()));
+    if (!refusing.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+        qFatal("HttpTestServer: cannot bind a port on 127.0.0.1: %s", qPrintable(refusing.errorString()));
 }
 
 void HttpTestServer::SetReply(const QString& path, int status, const QByteArray& body, const QByteArray& contentType)
@@ -239,14 +241,9 @@ int HttpTestServer::OpenConnections(const QString& path) const
     }));
 }
 
-QUrl HttpTestServer::RefusingUrl(const QString& path)
+QUrl HttpTestServer::RefusingUrl(const QString& path) const
 {
-    // Take a free port from the system and give it back at once; nothing listens there afterwards.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(refusing.localPort()).arg(path));
 }
 
 void HttpTestServer::OnNewConnection()

@@ -64,8 +64,9 @@ public:
     // The connections of requests for this path that the peer has not closed yet.
     int OpenConnections(const QString& path) const;
 
-    // An address on 127.0.0.1 where nothing listens, so connecting is refused.
-    static QUrl RefusingUrl(const QString& path);
+    // An address on 127.0.0.1 where nothing listens, so connecting is refused: its port is held by a
+    // socket of this server that is bound but never listens, so no other program can take it.
+    QUrl RefusingUrl(const QString& path) const;
 
 private:
     enum class Behaviour
@@ -100,6 +101,7 @@ private:
     void Answer(QTcpSocket* socket, const QString& path);
 
     QTcpServer server;
+    QTcpSocket refusing;
     QHash<QString, Route> routes;
     QHash<QString, int> requestCounts;
     QHash<QString, QList<QPointer<QTcpSocket>>> connections;
