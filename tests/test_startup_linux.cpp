@@ -383,6 +383,9 @@ bool TestStartupLinux::StartVirtualDisplay()
         return false;
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", display->Name());
+    // The window paints without OpenGL; asked for it, Qt would load Mesa's driver, which keeps a
+    // block past the program's end that LeakSanitizer reports.
+    environment.insert("QT_XCB_GL_INTEGRATION", "none");
     // On X the hub asks the session bus about accessibility. Without a bus address, libdbus would
     // fork a helper to start a bus for this display: the helper would outlive the test, and under
     // AddressSanitizer a fork while another thread allocates can leave the child, and with it the
@@ -553,7 +556,7 @@ void TestStartupLinux::unreadableFilesInPlace()
     PARVEL_WAIT_WHILE_RUNNING(hub, display->ShownWindows() == QStringList({"ТИМ PARVEL"}), 30000);
     QCOMPARE(::kill(static_cast<pid_t>(hub->processId()), SIGTERM), 0);
     QVERIFY(hub->waitForFinished(10000));
-    QCOMPARE(hub->exitCode(), 0);
+    QVERIFY2(hub->exitStatus() == QProcess::NormalExit && hub->exitCode() == 0, qPrintable(EndOf(hub)));
     if (settings)
         QCOMPARE(QFileInfo(path).isFile(), false);
 }

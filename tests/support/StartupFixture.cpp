@@ -70,16 +70,21 @@ bool StartupFixture::WaitWhileRunning(QProcess* process, const std::function<boo
            && held;
 }
 
-QString StartupFixture::WhyNot(QProcess* process, const char* condition, int timeout)
+QString StartupFixture::EndOf(QProcess* process)
 {
-    if (process->state() != QProcess::NotRunning)
-        return QString("not within %1 s: %2").arg(timeout / 1000.0).arg(condition);
     const QString end = process->error() == QProcess::FailedToStart ? QString("did not start")
                         : process->exitStatus() == QProcess::CrashExit
                             ? QString("crashed")
                             : QString("exited with %1").arg(process->exitCode());
-    return QString("%1 %2 before %3; its standard error:\n%4")
-        .arg(process->program(), end, condition, QString::fromLocal8Bit(process->readAllStandardError()));
+    return QString("%1 %2; its standard error:\n%3")
+        .arg(process->program(), end, QString::fromLocal8Bit(process->readAllStandardError()));
+}
+
+QString StartupFixture::WhyNot(QProcess* process, const char* condition, int timeout)
+{
+    if (process->state() != QProcess::NotRunning)
+        return QString("not within %1 s: %2").arg(timeout / 1000.0).arg(condition);
+    return QString("before %1: %2").arg(condition, EndOf(process));
 }
 
 void StartupFixture::CheckSecondStart(const QString& program, const QStringList& arguments)

@@ -32,7 +32,9 @@ protected:
 public:
     // Waits up to `timeout` ms of wall-clock time for the condition; false at once when the process ends.
     static bool WaitWhileRunning(QProcess* process, const std::function<bool()>& condition, int timeout);
-    // Why the condition named did not come about: the process's end with its standard error, or the time.
+    // How a process ended: its exit status or code, and its standard error.
+    static QString EndOf(QProcess* process);
+    // Why the condition named did not come about: the process's end, or the time.
     static QString WhyNot(QProcess* process, const char* condition, int timeout);
 };
 
