@@ -13,4 +13,6 @@ cmake --build "$build" -j2
 
 source "$root/scripts/sanitizer-env.sh"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+# The tests are independent of each other: each has its own home, ports the system gives and, where
+# it needs one, a virtual display of its own.
+QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure

@@ -7,4 +7,6 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" Debug
 
 cd "$root/build/Debug"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+# The tests are independent of each other: each has its own home, ports the system gives and, where
+# it needs one, a virtual display of its own.
+QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure
