@@ -87,6 +87,8 @@ echo "== Wine prefix made in $((SECONDS - start)) s" >&2
 
 cd "$root/build/Windows"
 status=0
-ctest --output-on-failure || status=$?
+# The test programs take turns in this prefix; the Wine scripts, each in a prefix and on a display of
+# its own, run beside them.
+ctest -j"$(nproc)" --output-on-failure || status=$?
 echo "== Windows tests under Wine: $((SECONDS - start)) s" >&2
 exit "$status"

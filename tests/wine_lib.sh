@@ -1,7 +1,6 @@
-# What the Wine tests share (sourced): a fresh 64-bit prefix and home in a temporary folder, checks
-# that retry, and a machine whose registry marks stand-ins of three catalogued modules as installed.
-
-[ -n "${DISPLAY:-}" ] || { echo "Needs an X display (scripts/test-windows.sh starts Xvfb)." >&2; exit 1; }
+# What the Wine tests share (sourced): a fresh 64-bit prefix, home and virtual X display of their
+# own, checks that retry, and a machine whose registry marks stand-ins of three catalogued modules
+# as installed. Tests that source it may run side by side.
 
 work=$(mktemp -d)
 hub_pid=
@@ -9,10 +8,10 @@ hub_pid=
 helpers=()
 finish() {
   [ -z "$hub_pid" ] || kill "$hub_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
   for pid in "${helpers[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
-  wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
@@ -33,6 +32,13 @@ within() {
     sleep 0.2
   done
 }
+
+# Xvfb picks a free display and writes its number to the given descriptor once it accepts clients;
+# -noreset keeps it from resetting, and dropping a program still connecting, when its last client leaves.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" >/dev/null 2>&1 &
+helpers+=($!)
+within 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache"
