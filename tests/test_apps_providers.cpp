@@ -197,6 +197,7 @@ void TestAppsProviders::outcome()
     QVERIFY(again && again->empty());
 
     // One GET per download; only a connection closed without an answer may be tried again by Qt.
+    // Time for a second delivery or request, which must not come.
     QTest::qWait(50);
     QCOMPARE(received.count(), 1);
     if (xml != "closed" && xml != "refused")
@@ -222,6 +223,7 @@ void TestAppsProviders::secondRequestWhileGatheringDropped()
     server->AnswerWaiting(XmlPath);
     server->AnswerWaiting(JsonPath);
     QTRY_COMPARE(received.count(), 1);
+    // Time for a delivery or a request of the dropped requests, which must not come.
     QTest::qWait(100);
     QCOMPARE(received.count(), 1);
     QCOMPARE(server->RequestCount(XmlPath), 1);
@@ -304,6 +306,7 @@ void TestAppsProviders::fallbackWithoutData()
     QTRY_COMPARE(received.count(), 1);
     const std::optional<std::vector<AvailableAppModel>> apps = tree.TakeApps();
     QVERIFY(apps && apps->empty());
+    // Time for a second delivery, which must not come.
     QTest::qWait(50);
     QCOMPARE(received.count(), 1);
 }
@@ -338,6 +341,7 @@ void TestAppsProviders::multipleWithoutMembersNeverSignals()
     QSignalSpy received(&multiple, &IAvailableAppsProvider::OnAppsReceived);
     multiple.RequestApps();
     multiple.RequestApps();
+    // Time for a delivery, which must not come.
     QTest::qWait(50);
     QCOMPARE(received.count(), 0);
 }
@@ -370,6 +374,7 @@ void TestAppsProviders::treeOwnsItsPartsOnce()
     Serve(JsonPath, "body", JsonBody);
     server->AnswerWaiting(XmlPath);
     server->AnswerWaiting(JsonPath);
+    // Time for the answers to arrive; nothing may take them (the sanitizers would catch it).
     QTest::qWait(100);
 }
 

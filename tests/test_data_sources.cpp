@@ -157,6 +157,7 @@ void TestDataSources::webFailure()
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
     QTRY_VERIFY(RepliesReleased(source));
+    // Time for a second delivery, which must not come.
     QTest::qWait(50);
     QCOMPARE(spy.count(), 1);
 }
@@ -231,6 +232,7 @@ void TestDataSources::webStalled()
     // A late answer to the abandoned request delivers nothing more.
     server.SetReply("/file", 200, "late");
     server.AnswerWaiting("/file");
+    // Time for the late answer to arrive.
     QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
 }
@@ -245,6 +247,7 @@ void TestDataSources::webLateAnswerWithinLimit()
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
     source.RequestData();
     QTRY_COMPARE(server.RequestCount("/file"), 1);
+    // Time for a delivery, which must not come while the server is silent.
     QTest::qWait(100);
     QVERIFY(spy.isEmpty());
 
@@ -455,6 +458,7 @@ void TestDataSources::webFailureReasons()
     source.RequestData();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
+    // Time for a second reason, which must not come.
     QTest::qWait(50);
     const QStringList lines = reasons.Lines();
     QCOMPARE(lines.size(), 1);

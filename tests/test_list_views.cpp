@@ -301,6 +301,7 @@ void TestListViews::doubleClickOnStarStartsAndTogglesTwice()
     QVERIFY(!list.Favorite(0));
     QTRY_COMPARE(program.Starts(), QByteArray("0|\n"));
 
+    // Time for a second start, which must not come.
     QTest::qWait(300);
     QCOMPARE(program.Starts(), QByteArray("0|\n"));
 }
@@ -337,6 +338,7 @@ void TestListViews::enterStartsSelectedModule()
     QTest::keyClick(&list, static_cast<Qt::Key>(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     if (!starts.isEmpty())
         QTRY_COMPARE(program.Starts(), starts);
+    // Time for a (second) start, which must not come.
     QTest::qWait(300);
     QCOMPARE(program.Starts(), starts);
     QVERIFY(!list.model()->index(1, 0).data(FavoriteRole).toBool());
@@ -354,6 +356,7 @@ void TestListViews::singleClickNeverStarts()
 
     QTest::mouseClick(list.widget.viewport(), Qt::LeftButton, {}, list.RowRect(0).topLeft() + QPoint(5, 3));
     QCOMPARE(activated.count(), 1);
+    // Time for a start, which must not come.
     QTest::qWait(300);
     QCOMPARE(program.Starts(), QByteArray());
 }

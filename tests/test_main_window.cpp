@@ -310,8 +310,9 @@ void TestMainWindow::catalogRefreshBeforeBuild()
     server->SetSilent("/info.json");
     TeamMainWindow window;
     QTRY_COMPARE(server->RequestCount("/info.json"), 1);
+    // Nothing is shown until the catalog request has ended (or stalled for a few seconds): time for
+    // a window, which must not come.
     QTest::qWait(50);
-    // Nothing is shown until the catalog request has ended (or stalled for a few seconds).
     QVERIFY(!window.isVisible());
     QVERIFY(!window.centralWidget());
     QVERIFY(!TrayIcon(window));
@@ -345,6 +346,7 @@ void TestMainWindow::secondStartWaitsForBuild()
     TeamMainWindow window;
     QTRY_COMPARE(server->RequestCount("/info.json"), 1);
     window.OnSecondStart();
+    // Time for a window, which must not come.
     QTest::qWait(50);
     QVERIFY(!window.isVisible());
 
@@ -723,6 +725,7 @@ void TestMainWindow::checkBoxRequestsUpdates()
     TeamMainWindow window;
     auto* box = window.findChild<QCheckBox*>();
     AvailableAppsWidget* available = AvailableList(window);
+    // Time for an update check, which must not come.
     QTest::qWait(50);
     QCOMPARE(server->RequestCount("/products.xml"), 0);
     QCOMPARE(server->RequestCount("/info.json"), 0);
@@ -738,6 +741,7 @@ void TestMainWindow::checkBoxRequestsUpdates()
 
     box->setChecked(false);
     QCOMPARE(QSettings().value("checkUpdates"), QVariant(false));
+    // Time for another update check, which must not come.
     QTest::qWait(100);
     QCOMPARE(server->RequestCount("/products.xml"), 1);
     QCOMPARE(server->RequestCount("/version.json"), 1);
@@ -799,6 +803,7 @@ void TestMainWindow::favoritesKeptWhenNeverBuilt()
     // The download still running when the window went away ends without touching it.
     server->SetReply("/info.json", 200, CacheCatalogWithLocalLinks(), "application/json");
     server->AnswerWaiting("/info.json");
+    // Time for the answer to arrive; nothing may take it (the sanitizers would catch it).
     QTest::qWait(200);
 }
 

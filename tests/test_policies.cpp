@@ -152,6 +152,7 @@ void TestPolicies::checkUpdatesPolicyDecides()
         QVERIFY(!box->isEnabled());
         if (policy == 1)
             QTRY_COMPARE(server->RequestCount("/version.json"), 1);
+        // Time for a request the policy forbids, or a second one, which must not come.
         QTest::qWait(100);
         QCOMPARE(server->RequestCount("/info.json"), policy);
         QCOMPARE(server->RequestCount("/products.xml"), policy);
