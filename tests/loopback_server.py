@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A server on 127.0.0.1 for the Wine deployment tests: answers every GET with one file and logs,
-one line each, every TLS handshake ("handshake" or "refused <reason>") and what it served
-("served <path>"). A client that rejects the certificate may do so after the handshake.
+one line each, every TLS handshake ("handshake" or "refused <reason>"), what it served
+("served <path>") and, after a handshake, the end of the connection ("closed"). A client that
+rejects the certificate may do so after the handshake.
 Usage: loopback_server.py https CERT KEY BODY LOG  (HTTPS with that certificate)
        loopback_server.py proxy BODY LOG           (an HTTP proxy: GET with a full URL)
 It prints its port on standard output and runs until it is killed."""
@@ -48,6 +49,10 @@ def main():
                 self.request.do_handshake()
                 note("handshake")
                 super().setup()
+
+            def finish(self):
+                super().finish()
+                note("closed")
 
         server.RequestHandlerClass = TlsHandler
     print(server.server_address[1], flush=True)

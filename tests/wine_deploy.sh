@@ -178,9 +178,8 @@ print(",".join("%02x" % b for b in struct.pack("<III", 0x20, 1, len(der)) + der)
   serve "$work/untrusted.log" https "$work/untrusted.pem" "$work/untrusted.key"
   seed "https://127.0.0.1:$port/hub/info.json"
   start_hub "$hub"
-  within 30 grep -q . "$work/untrusted.log" 2>/dev/null || fail "the hub did not reach the untrusted server"
-  # Long enough for a request to follow the handshake.
-  sleep 3
+  # The connection ends, refused in the handshake or closed after it: any request would have come by then.
+  within 30 grep -qE '^(refused|closed)' "$work/untrusted.log" 2>/dev/null || fail "the hub did not reach the untrusted server"
   ! grep -q '^served' "$work/untrusted.log" || fail "the untrusted server was asked for the catalog"
   ! served || fail "a catalog from the untrusted server was stored"
   pass "nothing was taken from the server the machine does not trust"
