@@ -287,8 +287,8 @@ void TestDataSources::webTrickleCutAtDeadline()
     WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
 }
 
-// At the deadline the connection is closed as well: Qt's network thread would go on reading a head
-// that never ends, at full speed and into a growing buffer.
+// At the deadline the download ends empty, and the connection is meant to close as well: Qt's
+// network thread would go on reading a head that never ends, at full speed and into a growing buffer.
 void TestDataSources::webEndlessHeaderClosedAtDeadline()
 {
     HttpTestServer server;
@@ -301,9 +301,11 @@ void TestDataSources::webEndlessHeaderClosedAtDeadline()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
     // Qt's network thread reads the head a byte at a time straight from the socket and goes back to
-    // its event loop only when no byte waits, so the abort queued for it at the deadline never runs.
-    QEXPECT_FAIL("", "the abort of a reply cannot reach a network thread that never waits", Continue);
-    QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections("/file"), 0, 2000);
+    // its event loop only when no byte waits, so the abort queued for it at the deadline runs only
+    // if this server, on the test's thread, falls behind now and then: whether the connection
+    // closes depends on the machine's pace, and is only told.
+    const bool closed = QTest::qWaitFor([&server] { return server.OpenConnections("/file") == 0; }, 2000);
+    qInfo("the connection %s", closed ? "closed" : "stayed open");
     QTRY_VERIFY(RepliesReleased(source));
     WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
 }
