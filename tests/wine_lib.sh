@@ -106,11 +106,22 @@ start_hub() {
     exit $?
   ) >"$work/hub.log" 2>&1 &
   hub_pid=$!
-  within 20 xdotool search --onlyvisible --name '^ТИМ PARVEL$' >/dev/null 2>&1 || fail "the hub's window did not appear"
+  # Shown once the catalog download has ended or stalled for a few seconds: on two cores busy with
+  # other Wine tests that took over 20 s. A hub that ends is not waited for.
+  within 60 window_or_end || true
+  hub_window_shown || fail "the hub's window did not appear: $(hub_ended && echo "the hub ended; ")$(cat "$work/hub.log")"
+}
+
+hub_window_shown() {
+  xdotool search --onlyvisible --name '^ТИМ PARVEL$' >/dev/null 2>&1
 }
 
 hub_ended() {
   ! kill -0 "$hub_pid" 2>/dev/null
+}
+
+window_or_end() {
+  hub_window_shown || hub_ended
 }
 
 # Ends the hub as Windows does at log-off.
