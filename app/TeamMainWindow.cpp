@@ -5,7 +5,7 @@
 #include "app/Policies.h"
 #include "app/WindowStyleSheet.h"
 #include "catalog/CatalogStorage.h"
-#include "installed/MachineRegistry.h"
+#include "platform/MachineRegistry.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
 #include "lists/StarDelegate.h"

@@ -1,6 +1,6 @@
 #include "app/TeamMainWindow.h"
 
-#include "app/Autostart.h"
+#include "platform/Autostart.h"
 #include "app/BringToFront.h"
 #include "lists/InstalledAppsWidget.h"
 

@@ -1,6 +1,6 @@
 #include "app/HighDpiPolicy.h"
-#include "app/SessionEndSignals.h"
-#include "app/SettingsStore.h"
+#include "platform/SessionEndSignals.h"
+#include "platform/SettingsStore.h"
 #include "app/SingleApplication.h"
 #include "app/TeamMainWindow.h"
 

@@ -1,7 +1,7 @@
 #include "catalog/CatalogStorage.h"
 
-#include "records/Reasons.h"
-#include "records/RegularFile.h"
+#include "platform/Reasons.h"
+#include "platform/RegularFile.h"
 #include "records/WebUrl.h"
 
 #include <QDateTime>

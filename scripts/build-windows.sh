@@ -56,7 +56,7 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
 cp "$build/translations/qtbase_ru.qm" "$stage/translations/"
 # The Group Policy templates, which administrators copy into PolicyDefinitions.
-cp -r "$root/res/windows/policies" "$stage/"
+cp -r "$root/packaging/windows/policies" "$stage/"
 runtime_folders=("$qt/bin" "$(dirname "$($mingw-g++-posix -print-file-name=libstdc++-6.dll)")"
                  "$(dirname "$($mingw-g++-posix -print-file-name=libwinpthread-1.dll)")")
 pending=("$stage/ParvelBIM.exe" "$stage"/*/*.dll)
@@ -107,10 +107,10 @@ msi="$build/ParvelBIM-$version-x64.msi"
   find ParvelBIM -type f | LC_ALL=C sort |
     wixl-heat --prefix ParvelBIM/ -x ParvelBIM.exe --directory-ref INSTALLDIR --component-group Files \
       --var var.SourceDir --win64 >files.wxs
-  cp "$root/app/ParvelBIM.wxs" .
+  cp "$root/packaging/windows/ParvelBIM.wxs" .
   wixl -a x64 -D SourceDir=ParvelBIM -D Win64=yes -D Version="$version" -o "$msi" ParvelBIM.wxs files.wxs
 )
 sign "$msi"
 # Beside the installer too, for the administrator who deploys it.
-rm -rf "$build/policies" && cp -r "$root/res/windows/policies" "$build/"
+rm -rf "$build/policies" && cp -r "$root/packaging/windows/policies" "$build/"
 echo "Wrote $msi ($(du -k "$msi" | cut -f1) KiB)" >&2

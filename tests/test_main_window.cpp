@@ -1,4 +1,4 @@
-#include "app/Autostart.h"
+#include "platform/Autostart.h"
 #include "app/BackgroundPicture.h"
 #include "app/MinimumWindowSize.h"
 #include "app/TeamMainWindow.h"

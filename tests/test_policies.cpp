@@ -1,4 +1,4 @@
-#include "app/MachinePolicy.h"
+#include "platform/MachinePolicy.h"
 #include "app/Policies.h"
 #include "app/TeamMainWindow.h"
 #include "catalog/CatalogStorage.h"

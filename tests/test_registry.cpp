@@ -2,8 +2,8 @@
 #include "support/RegFixture.h"
 #include "support/TestEnvironment.h"
 
-#include "installed/MachineRegistry.h"
-#include "installed/RegFile.h"
+#include "platform/MachineRegistry.h"
+#include "platform/RegFile.h"
 
 #include <QDateTime>
 #include <QDir>

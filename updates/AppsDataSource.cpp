@@ -1,7 +1,7 @@
 #include "updates/AppsDataSource.h"
 
-#include "records/Reasons.h"
-#include "records/RegularFile.h"
+#include "platform/Reasons.h"
+#include "platform/RegularFile.h"
 #include "records/WebUrl.h"
 
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "app/ForegroundWindow.h"
+#include "platform/ForegroundWindow.h"
 
 void AllowForegroundWindow(quint32)
 {

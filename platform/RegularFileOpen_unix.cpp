@@ -1,4 +1,4 @@
-#include "records/RegularFileOpen.h"
+#include "platform/RegularFileOpen.h"
 
 #include <cerrno>
 #include <cstring>

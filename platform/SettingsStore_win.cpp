@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 // The settings live in the registry, which has no file to stand in for.
 void AvoidUnreadableSettingsFile()

@@ -1,4 +1,4 @@
-#include "app/InstanceFolder.h"
+#include "platform/InstanceFolder.h"
 
 #include <QDir>
 #include <QFile>

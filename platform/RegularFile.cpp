@@ -1,6 +1,6 @@
-#include "records/RegularFile.h"
+#include "platform/RegularFile.h"
 
-#include "records/RegularFileOpen.h"
+#include "platform/RegularFileOpen.h"
 
 #include <QFile>
 

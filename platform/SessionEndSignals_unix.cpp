@@ -1,4 +1,4 @@
-#include "app/SessionEndSignals.h"
+#include "platform/SessionEndSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "app/MachinePolicy.h"
+#include "platform/MachinePolicy.h"
 
 #include <QFileInfo>
 #include <QSettings>

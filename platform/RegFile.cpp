@@ -1,4 +1,4 @@
-#include "installed/RegFile.h"
+#include "platform/RegFile.h"
 
 #include <QStringView>
 #include <QtEndian>

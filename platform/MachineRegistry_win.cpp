@@ -1,4 +1,4 @@
-#include "installed/MachineRegistry.h"
+#include "platform/MachineRegistry.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "records/Reasons.h"
+#include "platform/Reasons.h"
 
 Q_LOGGING_CATEGORY(NetworkReasons, "parvel.network", QtWarningMsg)
 Q_LOGGING_CATEGORY(CatalogReasons, "parvel.catalog", QtWarningMsg)

@@ -1,8 +1,8 @@
-#include "installed/MachineRegistry.h"
+#include "platform/MachineRegistry.h"
 
-#include "installed/RegFile.h"
-#include "records/Reasons.h"
-#include "records/RegularFile.h"
+#include "platform/RegFile.h"
+#include "platform/Reasons.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
