@@ -5,10 +5,10 @@
 #include "app/Policies.h"
 #include "app/WindowStyleSheet.h"
 #include "catalog/CatalogStorage.h"
-#include "platform/MachineRegistry.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
 #include "lists/StarDelegate.h"
+#include "platform/MachineRegistry.h"
 #include "updates/AppsDataSource.h"
 #include "updates/AvailableAppsProviders.h"
 

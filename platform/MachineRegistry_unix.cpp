@@ -1,7 +1,7 @@
 #include "platform/MachineRegistry.h"
 
-#include "platform/RegFile.h"
 #include "platform/Reasons.h"
+#include "platform/RegFile.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>

@@ -1,4 +1,3 @@
-#include "platform/Autostart.h"
 #include "app/BackgroundPicture.h"
 #include "app/MinimumWindowSize.h"
 #include "app/TeamMainWindow.h"
@@ -8,6 +7,7 @@
 #include "lists/ListModels.h"
 #include "lists/StarDelegate.h"
 #include "lists/UrlPushButton.h"
+#include "platform/Autostart.h"
 #include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
 #include "support/FakeScreen.h"

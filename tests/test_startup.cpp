@@ -1,5 +1,5 @@
-#include "platform/InstanceFolder.h"
 #include "app/SingleApplication.h"
+#include "platform/InstanceFolder.h"
 #include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
 
