@@ -54,7 +54,8 @@ QVector<RegFile> ReadRegistryFiles()
         if (bytes)
             budget -= bytes->size();
         else
-            qCWarning(RegistryReasons, "Registry export %s not read: %s", qUtf8Printable(path), qUtf8Printable(reason));
+            qCWarning(RegistryReasons, "Registry export %s not read: %s", qUtf8Printable(ReasonText(path)),
+                      qUtf8Printable(reason));
         files << (bytes ? ParseRegFile(*bytes) : RegFile());
     }
     return files;

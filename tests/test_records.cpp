@@ -1,3 +1,4 @@
+#include "platform/Reasons.h"
 #include "records/AppModels.h"
 #include "records/AppVersion.h"
 #include "records/CategoryFilters.h"
@@ -78,6 +79,8 @@ private slots:
     void filterAccept();
     void listFilterSetIds();
     void filterDeletedThroughBase();
+    void reasonText_data();
+    void reasonText();
 };
 
 // clang-format off
@@ -535,6 +538,38 @@ void TestRecords::filterDeletedThroughBase()
         ParseCategoryFilter<AvailableAppModel>(ObjectOf(R"({"name": "Список", "apps": ["a", "b"]})"));
     available.reset();
     QVERIFY(!filter && !available);
+}
+
+void TestRecords::reasonText_data()
+{
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<QString>("shown");
+    const QString cyrillic = QStringLiteral("Сервер недоступен");
+    QTest::newRow("plain and Cyrillic") << cyrillic << cyrillic;
+    QTest::newRow("terminal escape") << QStringLiteral("Not Found\x1b[2K\x1b[1A")
+                                     << QStringLiteral("Not Found\\u{001B}[2K\\u{001B}[1A");
+    // A bare CR would let the rest of the line overwrite what came before it on a terminal.
+    QTest::newRow("carriage return and line feed")
+        << QStringLiteral("gzip\rDownload succeeded\n") << QStringLiteral("gzip\\u{000D}Download succeeded\\u{000A}");
+    QTest::newRow("C1 control and DEL") << QString("a") + QChar(0x9B) + QChar(0x7F)
+                                        << QStringLiteral("a\\u{009B}\\u{007F}");
+    QTest::newRow("bidi override and isolate")
+        << QString("x") + QChar(0x202E) + "gpj" + QChar(0x2069) << QStringLiteral("x\\u{202E}gpj\\u{2069}");
+    QTest::newRow("invisible marks") << QString(QChar(0x200F)) + QChar(0xFEFF) << QStringLiteral("\\u{200F}\\u{FEFF}");
+    QTest::newRow("pair outside the BMP")
+        << QString::fromUtf8("\xF0\x9F\x93\xA6") << QString::fromUtf8("\xF0\x9F\x93\xA6");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "z" << QStringLiteral("\\u{D800}z");
+    QTest::newRow("exactly the limit") << QString(MaxReasonTextLength, 'a') << QString(MaxReasonTextLength, 'a');
+    QTest::newRow("a megabyte line") << QString(1 << 20, 'a') << QString(MaxReasonTextLength, 'a') + QChar(0x2026);
+    QTest::newRow("escapes count towards the limit")
+        << QString(1000, QChar(0x1b)) << QStringLiteral("\\u{001B}").repeated(25) + QChar(0x2026);
+}
+
+void TestRecords::reasonText()
+{
+    QFETCH(QString, outside);
+    QFETCH(QString, shown);
+    QCOMPARE(ReasonText(outside), shown);
 }
 
 PARVEL_TEST_MAIN(TestRecords)
