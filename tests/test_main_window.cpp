@@ -159,6 +159,7 @@ private slots:
     void settingsRoundTrip();
     void missingSettingsGiveDefaults();
     void favoritesKeptWhenNeverBuilt();
+    void favoritesOfUnlistedModulesKept();
     void autostartEntry();
     void trayMenu();
     void trayClicksToggleVisibility();
@@ -746,8 +747,6 @@ void TestMainWindow::checkBoxRequestsUpdates()
 void TestMainWindow::settingsRoundTrip()
 {
     QSettings().setValue("checkUpdates", false);
-    // A stored favourite that is not installed is dropped at the next save.
-    QSettings().setValue("favoriteIds", QStringList({notInstalled}));
     QRect geometry;
     {
         TeamMainWindow window;
@@ -800,6 +799,38 @@ void TestMainWindow::favoritesKeptWhenNeverBuilt()
     server->SetReply("/info.json", 200, CacheCatalogWithLocalLinks(), "application/json");
     server->AnswerWaiting("/info.json");
     QTest::qWait(200);
+}
+
+// A start that lists none of the favourites (the registry unreadable this once, say) keeps them all,
+// through a reveal and the exit; a listed module the user unstars leaves the list.
+void TestMainWindow::favoritesOfUnlistedModulesKept()
+{
+    QSettings().setValue("checkUpdates", false);
+    QStringList stored({linkedModule, notInstalled, otherModule, "not-in-the-catalog"});
+    stored.sort();
+    QSettings().setValue("favoriteIds", stored);
+    const QByteArray registry = qgetenv("PARVELBIM_REGISTRY");
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(machine->filePath("missing.reg")));
+    {
+        TeamMainWindow window;
+        QVERIFY(InstalledList(window)->Apps().empty());
+        emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+        emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
+    }
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
+
+    qputenv("PARVELBIM_REGISTRY", registry);
+    {
+        TeamMainWindow window;
+        InstalledAppsWidget* installed = InstalledList(window);
+        QCOMPARE(installed->Apps().size(), std::size_t(2));
+        for (const LocalAppModel& app : installed->Apps())
+            QVERIFY(app.isFavorite);
+        SetFavorite(*installed, linkedModule, false);
+    }
+    stored.removeOne(linkedModule);
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
 }
 
 void TestMainWindow::autostartEntry()
