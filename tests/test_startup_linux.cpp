@@ -544,7 +544,7 @@ void TestStartupLinux::signalEndsSession_data()
 }
 
 // Ended by a signal, the hub leaves its event loop as through the tray's exit entry: the window
-// writes favorites (of installed modules only), geometry and window state.
+// writes favorites (those of modules not installed kept), geometry and window state.
 void TestStartupLinux::signalEndsSession()
 {
     QFETCH(int, signal);
@@ -570,7 +570,7 @@ void TestStartupLinux::signalEndsSession()
     QCOMPARE(hub->exitCode(), 0);
 
     QSettings settings(SettingsFile(), QSettings::IniFormat);
-    QCOMPARE(settings.value("favoriteIds").toStringList(), QStringList({installed}));
+    QCOMPARE(settings.value("favoriteIds").toStringList(), favorites);
     QVERIFY(!settings.value("geometry").toByteArray().isEmpty());
     QVERIFY(!settings.value("windowState").toByteArray().isEmpty());
     QCOMPARE(settings.value("checkUpdates").toBool(), true);
