@@ -76,20 +76,31 @@ void TeamMainWindow::hideEvent(QHideEvent* event)
 // The minimum size fits the screen's usable area. A stored geometry may be anything (2e9 pixels
 // square would take gigabytes), and the screen may have changed since it was stored: the window,
 // frame included, is kept within that area, moved there if need be, and no smaller than its minimum.
+// A maximized or full-screen window takes its normal geometry when restored, so that is fitted too.
 void TeamMainWindow::FitToScreen()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QRect available = screen()->availableGeometry();
     setMinimumSize(MinimumWindowSize(available.size(), frame));
-    if (isMaximized() || isFullScreen())
-        return;
     const QRect usable = available.marginsRemoved(frame);
-    QRect fitted = geometry();
+    const bool enlarged = isMaximized() || isFullScreen();
+    const QRect normal = enlarged ? normalGeometry() : geometry();
+    QRect fitted = normal;
     fitted.setSize(fitted.size().boundedTo(usable.size()).expandedTo(minimumSize()));
     fitted.moveTo(std::clamp(fitted.x(), usable.left(), std::max(usable.left(), usable.right() + 1 - fitted.width())),
                   std::clamp(fitted.y(), usable.top(), std::max(usable.top(), usable.bottom() + 1 - fitted.height())));
-    if (fitted != geometry())
+    if (fitted == normal)
+        return;
+    if (!enlarged) {
         setGeometry(fitted);
+        return;
+    }
+    // Qt takes a maximized or full-screen window's normal geometry only from a window in the normal
+    // state. Here the window is not on the screen yet, so the passing change of state is not seen.
+    const Qt::WindowStates states = windowState();
+    setWindowState(states & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    setGeometry(fitted);
+    setWindowState(states);
 }
 
 void TeamMainWindow::RefreshCatalog()

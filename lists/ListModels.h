@@ -23,7 +23,7 @@ enum AppItemRole
 };
 
 // "name [version]" when the version is valid, the bare name otherwise; a name that could reorder
-// the version after it is isolated.
+// the version after it is isolated, without the controls and separators that could end the isolate.
 QString AppDisplayText(const QString& name, const AppVersion& version);
 // The catalog's tooltip as Qt shows it as plain text: a tooltip that Qt would take for markup (and
 // so load pictures or lay out tables it names) is handed on escaped, its line breaks kept.

@@ -12,12 +12,16 @@
 
 namespace {
 
+bool IsPrivate(const struct stat& status)
+{
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
 // A folder of this user's that no other account may enter or write to.
 bool IsPrivateFolder(const QString& path)
 {
     struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
-           && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && IsPrivate(status);
 }
 
 // Whether a socket can be bound at the path: Qt binds it under "<folder>/XXXXXX/s" first and then
@@ -48,11 +52,22 @@ QString InstanceFolder()
     return IsPrivateFolder(own) ? own : QString();
 }
 
+bool MakePrivateFolder(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    ::mkdir(encoded.constData(), 0700);
+    // The folder itself: a link, which its owner may point elsewhere at any time, does not count.
+    struct stat status = {};
+    return ::lstat(encoded.constData(), &status) == 0 && IsPrivate(status);
+}
+
 QString LocalSocketName(const QString& path)
 {
     if (FitsSocketAddress(path))
         return path;
-    // A socket of a short name in the system's temp folder, whatever TMPDIR a start was given;
-    // only this user may connect to it.
-    return "/tmp/" + HashedSocketName(path);
+    // A short name in a folder of the user's own in the system's temp folder, whatever TMPDIR a
+    // start was given. Any account can compute the folder's name and take it first; then the hub
+    // goes without a socket rather than listen where another account may, or reach its server.
+    const QString folder = "/tmp/Parvel-Dalvex-" + QString::number(::geteuid());
+    return MakePrivateFolder(folder) ? folder + "/" + HashedSocketName(path) : QString();
 }

@@ -12,6 +12,8 @@ QString PolicyFile()
     const QString folders = qEnvironmentVariable("XDG_CONFIG_DIRS");
     for (const QString& folder :
          (folders.isEmpty() ? QStringLiteral("/etc/xdg") : folders).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!folder.startsWith(QLatin1Char('/')))
+            continue;
         const QString path = folder + QLatin1Char('/') + QLatin1String(MachinePolicyFile);
         // Regular files only: a FIFO in its place would hang the hub.
         if (QFileInfo(path).isFile())
@@ -25,7 +27,7 @@ QString PolicyFile()
 std::optional<QString> ReadMachinePolicy(const QString& name)
 {
     const QString path = PolicyFile();
-    if (path.isEmpty())
+    if (path.isEmpty() || QFileInfo(path).size() > MaxPolicyFileSize)
         return std::nullopt;
     const QVariant value = QSettings(path, QSettings::IniFormat).value(name);
     if (!value.isValid())

@@ -42,22 +42,29 @@ QStringList RegistryFiles()
     return files;
 }
 
+// How many unread files a lookup names; the others are counted in one line, so that a folder of
+// thousands gives no thousands of lines at every lookup.
+constexpr int MaxNamedUnreadFiles = 5;
+
 // The parsed files in override order. A file that cannot be read, or that would take the bytes
 // read so far beyond MaxRegistryBytes, counts as empty, and why is reported.
 QVector<RegFile> ReadRegistryFiles()
 {
     QVector<RegFile> files;
     qint64 budget = MaxRegistryBytes;
+    int unread = 0;
     for (const QString& path : RegistryFiles()) {
         QString reason;
         const std::optional<QByteArray> bytes = ReadRegularFile(path, budget, &reason);
         if (bytes)
             budget -= bytes->size();
-        else
+        else if (++unread <= MaxNamedUnreadFiles)
             qCWarning(RegistryReasons, "Registry export %s not read: %s", qUtf8Printable(ReasonText(path)),
                       qUtf8Printable(reason));
         files << (bytes ? ParseRegFile(*bytes) : RegFile());
     }
+    if (unread > MaxNamedUnreadFiles)
+        qCWarning(RegistryReasons, "%d more registry exports not read", unread - MaxNamedUnreadFiles);
     return files;
 }
 

@@ -162,15 +162,26 @@ void TestListModels::displayTextKeepsPlaceholdersInNames()
 void TestListModels::displayTextIsolatesDirection_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<QString>("shown"); // what stands before the version
 
-    QTest::newRow("left to right") << "Каркас 3D (beta)" << false;
-    QTest::newRow("right-to-left override left open") << QString("Frame\u202E evil") << true;
-    QTest::newRow("left-to-right embedding") << QString("\u202AFrame") << true;
-    QTest::newRow("isolate left open") << QString("\u2067Frame") << true;
-    QTest::newRow("Hebrew") << QString("\u05DE\u05E1\u05D2\u05E8\u05EA") << true;
-    QTest::newRow("Arabic") << QString("\u0625\u0637\u0627\u0631") << true;
-    QTest::newRow("right-to-left outside the basic plane") << QString::fromUcs4(U"\U0001E900 Adlam") << true;
+    const auto isolated = [](const QString& name) { return QChar(0x2068) + name + QChar(0x2069); };
+    QTest::newRow("left to right") << "Каркас 3D (beta)"
+                                   << "Каркас 3D (beta)";
+    QTest::newRow("Hebrew") << QString("\u05DE\u05E1\u05D2\u05E8\u05EA") << isolated("\u05DE\u05E1\u05D2\u05E8\u05EA");
+    QTest::newRow("Arabic") << QString("\u0625\u0637\u0627\u0631") << isolated("\u0625\u0637\u0627\u0631");
+    QTest::newRow("right-to-left outside the basic plane")
+        << QString::fromUcs4(U"\U0001E900 Adlam") << isolated(QString::fromUcs4(U"\U0001E900 Adlam"));
+    QTest::newRow("right-to-left mark kept") << QString("Frame\u200F") << isolated("Frame\u200F");
+    // Inside the isolate, the controls that open or close embeddings, overrides or isolates are
+    // dropped, and the separators that close every isolate become spaces: none can end it early.
+    QTest::newRow("right-to-left override left open") << QString("Frame\u202E evil") << isolated("Frame evil");
+    QTest::newRow("left-to-right embedding") << QString("\u202AFrame") << isolated("Frame");
+    QTest::newRow("isolate left open") << QString("\u2067Frame") << isolated("Frame");
+    QTest::newRow("isolate closed early, then an override") << QString("Frame\u2069\u202E") << isolated("Frame");
+    QTest::newRow("embedding closed early") << QString("\u05D0\u202C\u202E") << isolated("\u05D0");
+    QTest::newRow("paragraph separator, then an override") << QString("Frame\u2029\u202E") << isolated("Frame ");
+    QTest::newRow("line separator, then an override") << QString("Frame\u2028\u202E") << isolated("Frame ");
+    QTest::newRow("Hebrew over two lines") << QString("\u05D0\n\u05D1") << isolated("\u05D0 \u05D1");
 }
 
 // A name whose direction could carry over reorders or swallows nothing after it: it is isolated
@@ -178,8 +189,7 @@ void TestListModels::displayTextIsolatesDirection_data()
 void TestListModels::displayTextIsolatesDirection()
 {
     QFETCH(QString, name);
-    QFETCH(bool, isolated);
-    const QString shownName = isolated ? QChar(0x2068) + name + QChar(0x2069) : name;
+    QFETCH(QString, shown);
     const QString text = AppDisplayText(name, ParseVersion("1.2.3.4"));
     QVERIFY(text.endsWith(" [1.2.3.0004]"));
 
@@ -199,7 +209,7 @@ void TestListModels::displayTextIsolatesDirection()
         QVERIFY2(x > previous, qPrintable(QString("at %1").arg(i)));
         previous = x;
     }
-    QCOMPARE(text, shownName + " [1.2.3.0004]");
+    QCOMPARE(text, shown + " [1.2.3.0004]");
     QCOMPARE(AppDisplayText(name, ParseVersion("")), name);
 }
 

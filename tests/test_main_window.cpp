@@ -159,6 +159,7 @@ private slots:
     void settingsRoundTrip();
     void missingSettingsGiveDefaults();
     void favoritesKeptWhenNeverBuilt();
+    void favoritesOfUnlistedModulesKept();
     void autostartEntry();
     void trayMenu();
     void trayClicksToggleVisibility();
@@ -746,8 +747,6 @@ void TestMainWindow::checkBoxRequestsUpdates()
 void TestMainWindow::settingsRoundTrip()
 {
     QSettings().setValue("checkUpdates", false);
-    // A stored favourite that is not installed is dropped at the next save.
-    QSettings().setValue("favoriteIds", QStringList({notInstalled}));
     QRect geometry;
     {
         TeamMainWindow window;
@@ -800,6 +799,38 @@ void TestMainWindow::favoritesKeptWhenNeverBuilt()
     server->SetReply("/info.json", 200, CacheCatalogWithLocalLinks(), "application/json");
     server->AnswerWaiting("/info.json");
     QTest::qWait(200);
+}
+
+// A start that lists none of the favourites (the registry unreadable this once, say) keeps them all,
+// through a reveal and the exit; a listed module the user unstars leaves the list.
+void TestMainWindow::favoritesOfUnlistedModulesKept()
+{
+    QSettings().setValue("checkUpdates", false);
+    QStringList stored({linkedModule, notInstalled, otherModule, "not-in-the-catalog"});
+    stored.sort();
+    QSettings().setValue("favoriteIds", stored);
+    const QByteArray registry = qgetenv("PARVELBIM_REGISTRY");
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(machine->filePath("missing.reg")));
+    {
+        TeamMainWindow window;
+        QVERIFY(InstalledList(window)->Apps().empty());
+        emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+        emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
+    }
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
+
+    qputenv("PARVELBIM_REGISTRY", registry);
+    {
+        TeamMainWindow window;
+        InstalledAppsWidget* installed = InstalledList(window);
+        QCOMPARE(installed->Apps().size(), std::size_t(2));
+        for (const LocalAppModel& app : installed->Apps())
+            QVERIFY(app.isFavorite);
+        SetFavorite(*installed, linkedModule, false);
+    }
+    stored.removeOne(linkedModule);
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
 }
 
 void TestMainWindow::autostartEntry()
@@ -1007,48 +1038,80 @@ void TestMainWindow::storedGeometryFitsScreen_data()
 {
     QTest::addColumn<QRect>("stored"); // the frame and normal geometry in the settings
     QTest::addColumn<QRect>("expected"); // the window's frame once shown; empty: within the screen's usable area
+    QTest::addColumn<int>("state"); // stored as maximized or full screen
 
-    QTest::newRow("fits") << QRect(60, 70, 1234, 876) << QRect(60, 70, 1234, 876);
-    QTest::newRow("2e9 x 2e9") << QRect(0, 0, 2000000000, 2000000000) << QRect();
-    QTest::newRow("100,000 x 100,000") << QRect(10, 10, 100000, 100000) << QRect();
-    QTest::newRow("taller than the screen") << QRect(100, 0, 1200, 5000) << QRect();
-    QTest::newRow("far off the screen") << QRect(50000, -50000, 1200, 900) << QRect();
-    QTest::newRow("far off, huge") << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect();
+    QTest::newRow("fits") << QRect(60, 70, 1234, 876) << QRect(60, 70, 1234, 876) << int(Qt::WindowNoState);
+    QTest::newRow("2e9 x 2e9") << QRect(0, 0, 2000000000, 2000000000) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("100,000 x 100,000") << QRect(10, 10, 100000, 100000) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("taller than the screen") << QRect(100, 0, 1200, 5000) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("far off the screen") << QRect(50000, -50000, 1200, 900) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("far off, huge") << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect()
+                                   << int(Qt::WindowNoState);
+    QTest::newRow("maximized, 32767 x 32767") << QRect(0, 0, 32767, 32767) << QRect() << int(Qt::WindowMaximized);
+    QTest::newRow("full screen, far off, huge")
+        << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect() << int(Qt::WindowFullScreen);
 }
 
 // Whatever the settings say, the window comes up within the screen's usable area, no smaller than
-// its minimum, and leaves its geometry fitted for the next start.
+// its minimum, and leaves its geometry fitted for the next start. A maximized or full-screen
+// window's normal geometry, which it takes when restored, is fitted as well.
 void TestMainWindow::storedGeometryFitsScreen()
 {
     QFETCH(QRect, stored);
     QFETCH(QRect, expected);
+    QFETCH(int, state);
     QByteArray geometry;
     {
         QDataStream stream(&geometry, QIODevice::WriteOnly);
         stream.setVersion(QDataStream::Qt_4_0);
         // Qt 5's layout of a saved geometry: frame, normal geometry, screen, maximized, full
         // screen, screen width, client geometry.
-        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0) << quint8(0)
-               << quint8(0) << qint32(1920) << stored.adjusted(2, 2, -2, -2);
+        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0)
+               << quint8(state == Qt::WindowMaximized) << quint8(state == Qt::WindowFullScreen) << qint32(1920)
+               << stored.adjusted(2, 2, -2, -2);
     }
     QSettings().setValue("geometry", geometry);
     QSettings().setValue("checkUpdates", false);
     const QRect available(0, 0, 1920, 1040);
+    const auto fitted = [&available](const TeamMainWindow& window) {
+        const QRect frame = window.frameGeometry();
+        const QRect normal = window.normalGeometry();
+        return QString("frame %1,%2 %3x%4, normal %5,%6 %7x%8")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(normal.x())
+            .arg(normal.y())
+            .arg(normal.width())
+            .arg(normal.height())
+            .toUtf8();
+    };
     {
         TeamMainWindow window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(int(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)), state);
         const QRect frame = window.frameGeometry();
         if (expected.isEmpty())
-            QVERIFY2(available.contains(frame),
-                     qPrintable(
-                         QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+            QVERIFY2(available.contains(frame) && available.contains(window.normalGeometry()), fitted(window));
         else
             QCOMPARE(frame, expected);
-        QVERIFY(window.width() >= window.minimumWidth() && window.height() >= window.minimumHeight());
+        // A maximized window takes the size the platform gives it.
+        if (state == Qt::WindowNoState)
+            QVERIFY(window.width() >= window.minimumWidth() && window.height() >= window.minimumHeight());
+        else
+            QVERIFY(window.normalGeometry().width() >= window.minimumWidth());
     }
+    QDataStream saved(QSettings().value("geometry").toByteArray());
+    saved.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect savedFrame, savedNormal;
+    saved >> magic >> major >> minor >> savedFrame >> savedNormal;
+    QVERIFY(available.contains(savedNormal));
     TeamMainWindow again;
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QVERIFY(available.contains(again.frameGeometry()));
+    QVERIFY2(available.contains(again.frameGeometry()) && available.contains(again.normalGeometry()), fitted(again));
 }
 
 void TestMainWindow::backgroundAnchoredBottomLeft()

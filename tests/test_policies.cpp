@@ -58,6 +58,8 @@ private slots:
     void checkUpdatesPolicyDecides();
     void catalogLinkPolicyServesAMirror();
     void linuxReadsTheFirstSystemPolicyFile();
+    void linuxPolicyFileEdges_data();
+    void linuxPolicyFileEdges();
     void templatesDeclareWhatIsRead();
 
 private:
@@ -224,6 +226,70 @@ void TestPolicies::linuxReadsTheFirstSystemPolicyFile()
     QCOMPARE(CheckUpdatesPolicy(), std::optional(false));
     write("first", 1);
     QCOMPARE(CheckUpdatesPolicy(), std::optional(true));
+}
+
+void TestPolicies::linuxPolicyFileEdges_data()
+{
+    QTest::addColumn<QString>("first"); // the first entry of XDG_CONFIG_DIRS, in the test's folder
+    // The policy file there; the second entry's sets CheckUpdates=0, and counts only without the first.
+    QTest::addColumn<QByteArray>("policies");
+    QTest::addColumn<qint64>("size"); // the file padded with a comment to this size; 0: as it is
+    QTest::addColumn<QString>("checkUpdates");
+    QTest::addColumn<QString>("catalogLink");
+
+    const QByteArray updatesOn = "[General]\nCheckUpdates=1\n";
+    QTest::newRow("absolute entry") << "/first" << updatesOn << qint64(0) << "true"
+                                    << "";
+    // A relative entry would name a folder wherever the hub was started.
+    QTest::newRow("relative entry ignored") << "first" << updatesOn << qint64(0) << "false"
+                                            << "";
+    QTest::newRow("at the size limit") << "/first" << updatesOn << MaxPolicyFileSize << "true"
+                                       << "";
+    QTest::newRow("one byte over the size limit") << "/first" << updatesOn << MaxPolicyFileSize + 1 << "unset"
+                                                  << "";
+    // A ";" starts a comment in an INI file, unless the value is written in quotes.
+    QTest::newRow("link with a semicolon, quoted")
+        << "/first" << QByteArray("[General]\nCatalogLink=\"https://mirror.example/parvel;v=2/info.json\"\n")
+        << qint64(0) << "unset"
+        << "https://mirror.example/parvel;v=2/info.json";
+    QTest::newRow("link with a semicolon, bare")
+        << "/first" << QByteArray("[General]\nCatalogLink=https://mirror.example/parvel;v=2/info.json\n") << qint64(0)
+        << "unset"
+        << "https://mirror.example/parvel";
+}
+
+void TestPolicies::linuxPolicyFileEdges()
+{
+    if (QSysInfo::kernelType() == "winnt")
+        QSKIP("Windows keeps the policies in the registry");
+    QFETCH(QString, first);
+    QFETCH(QByteArray, policies);
+    QFETCH(qint64, size);
+    QFETCH(QString, checkUpdates);
+    QFETCH(QString, catalogLink);
+    QTemporaryDir dir;
+    const QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
+    const QString current = QDir::currentPath();
+    const auto restore = qScopeGuard([folders, current] {
+        qputenv("XDG_CONFIG_DIRS", folders);
+        QDir::setCurrent(current);
+    });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString firstFolder = first.startsWith('/') ? dir.path() + first : first;
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(firstFolder + ":" + dir.filePath("second")));
+    QSettings(dir.filePath("second/") + MachinePolicyFile, QSettings::IniFormat).setValue(CheckUpdatesPolicyName, 0);
+    const QString path = dir.filePath(first.mid(first.startsWith('/') ? 1 : 0) + "/" + MachinePolicyFile);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (size > 0)
+        policies += ';' + QByteArray(int(size - policies.size() - 1), 'x');
+    QCOMPARE(file.write(policies), qint64(policies.size()));
+    file.close();
+
+    const std::optional<bool> updates = CheckUpdatesPolicy();
+    QCOMPARE(updates ? QString(*updates ? "true" : "false") : QString("unset"), checkUpdates);
+    QCOMPARE(CatalogLinkPolicy().value_or(QUrl()).toString(), catalogLink);
 }
 
 // The Group Policy templates that administrators load declare each policy the hub reads, under

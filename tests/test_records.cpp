@@ -1,12 +1,14 @@
 #include "platform/Reasons.h"
 #include "records/AppModels.h"
 #include "records/AppVersion.h"
+#include "records/CatalogLimits.h"
 #include "records/CategoryFilters.h"
 #include "records/CategoryParsing.h"
 #include "support/AppRecords.h"
 #include "support/CatalogFiles.h"
 #include "support/TestEnvironment.h"
 
+#include <map>
 #include <memory>
 #include <type_traits>
 
@@ -62,6 +64,8 @@ private slots:
     void parseAvailableApps();
     void availableAppFields_data();
     void availableAppFields();
+    void namesAndTooltipsCut_data();
+    void namesAndTooltipsCut();
     void parseFamilies_data();
     void parseFamilies();
     void parseStringSet_data();
@@ -250,6 +254,45 @@ void TestRecords::availableAppFields()
     QCOMPARE(record->url, url);
     QVERIFY(record->availableVersion == version);
     QCOMPARE(record->availableVersion.IsValid(), version.IsValid());
+}
+
+void TestRecords::namesAndTooltipsCut_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (const char* key : {"app_name", "tooltip"}) {
+        QTest::addRow("%s at the limit", key)
+            << key << QString(MaxVisibleTextLength, 'a') << QString(MaxVisibleTextLength, 'a');
+        QTest::addRow("%s of 700,000 characters", key)
+            << key << QString(700000, QChar(0x0416)) << QString(MaxVisibleTextLength, QChar(0x0416));
+        QTest::addRow("%s cut inside a pair", key)
+            << key << QString(MaxVisibleTextLength - 1, 'a') + smile << QString(MaxVisibleTextLength - 1, 'a');
+    }
+    // An id is the module's identity and a family a registry key's name: neither is shown, neither is cut.
+    for (const char* key : {"app_id", "family"})
+        QTest::addRow("%s", key) << key << QString(5000, 'x') << QString(5000, 'x');
+}
+
+// A module's name and tooltip are cut as the window's other texts are, and held at their size.
+void TestRecords::namesAndTooltipsCut()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QJsonObject app{{"app_id", "frame"},   {"app_name", "Каркас"},          {"family", "DAT"},
+                    {"tooltip", "Расчёт"}, {"url", "https://example.org/"}, {"available_version", "1.0"}};
+    app.insert(key, text);
+    const std::optional<AvailableAppModel> record = ParseAvailableApp(app);
+    QVERIFY(record);
+    const std::map<QString, QString> fields{{"app_id", record->appId},
+                                            {"app_name", record->appName},
+                                            {"family", record->family},
+                                            {"tooltip", record->tooltip}};
+    QCOMPARE(fields.at(key), kept);
+    QCOMPARE(fields.at(key).capacity(), kept.size());
 }
 
 void TestRecords::parseFamilies_data()

@@ -140,6 +140,12 @@ void TestStartup::folderTooLongForSocketName()
     QVERIFY(WaitForPrimary(hub, runtime));
     CheckSecondStart(Hub);
     QCOMPARE(hub->state(), QProcess::Running);
+#ifndef Q_OS_WIN
+    // The short name lies in a folder of the user's own, not where any account may bind it first.
+    const QFileInfo socket(LocalSocketName(runtime + "/ParvelBIM.socket"));
+    QVERIFY(socket.exists());
+    QVERIFY2(socket.path() != "/tmp" && MakePrivateFolder(socket.path()), qPrintable(socket.filePath()));
+#endif
 }
 
 void TestStartup::translations_data()
