@@ -297,9 +297,12 @@ void TestDataSources::webEndlessHeaderClosedAtDeadline()
     QTRY_COMPARE(server.OpenConnections("/file"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
+#if !PARVEL_QT_HTTP_HEAD_BOUNDED
     // Qt's network thread reads the head a byte at a time straight from the socket and goes back to
     // its event loop only when no byte waits, so the abort queued for it at the deadline never runs.
+    // The Qt we build for Windows bounds the head (scripts/qt-patches) and ends such a reply at once.
     QEXPECT_FAIL("", "the abort of a reply cannot reach a network thread that never waits", Continue);
+#endif
     QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections("/file"), 0, 2000);
     QTRY_VERIFY(RepliesReleased(source));
     WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
