@@ -68,7 +68,10 @@ if [ "$(sed -n '2,/^[^ ]/s/^  //p' "$qt/SOURCE.txt")" != "$(grep -v '^#' "$qt_so
   exit 1
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVEL_WERROR=ON \
+# A build folder configured against another Qt keeps that Qt's paths in its cache: start it afresh.
+fresh=()
+[ ! -f "$build/CMakeCache.txt" ] || grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt" "$build/CMakeCache.txt" || fresh=(--fresh)
+cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVEL_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
   -DPARVEL_QT_TRANSLATIONS=/usr/share/qt5/translations -DPARVEL_VERSION="${PARVEL_VERSION:-}"
 # Two jobs: the machines this is built on have two cores.
