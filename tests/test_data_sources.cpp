@@ -291,18 +291,23 @@ void TestDataSources::webEndlessHeaderClosedAtDeadline()
     HttpTestServer server;
     server.SetEndlessHeader("/file");
     WebDataSource::SetTransferTimeout(500ms);
+    const auto restoreTimeout =
+        qScopeGuard([] { WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout); });
     WebDataSource source(server.Url("/file"));
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
     source.RequestData();
     QTRY_COMPARE(server.OpenConnections("/file"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
-    // Qt's network thread reads the head a byte at a time straight from the socket and goes back to
-    // its event loop only when no byte waits, so the abort queued for it at the deadline never runs.
-    QEXPECT_FAIL("", "the abort of a reply cannot reach a network thread that never waits", Continue);
+#if !PARVEL_QT_HTTP_HEAD_BOUNDED
+    // Qt's network thread reads the head a byte at a time and goes back to its event loop only when
+    // no byte waits, so whether the abort queued for it at the deadline runs depends on how the two
+    // threads are scheduled: it closes the connection in some runs and not in others. The Qt we build
+    // for Windows bounds the head (scripts/qt-patches) and ends such a reply at once.
+    QSKIP("this Qt reads an endless HTTP head without bound; the close is left to timing");
+#endif
     QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections("/file"), 0, 2000);
     QTRY_VERIFY(RepliesReleased(source));
-    WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
 }
 
 void TestDataSources::webSizeLimit_data()

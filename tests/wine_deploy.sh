@@ -69,6 +69,31 @@ install)
   done
   [ -n "$(shortcuts)" ] || fail "no Start-menu shortcut"
   check_installed "$older"
+  # The notices and licence texts of what ships beside the program, and the bill of materials,
+  # whose hashes the installed files match.
+  bom="ParvelBIM-$(version_of "$older")-x64.cdx.json"
+  for file in NOTICE.txt licenses/qtbase/LICENSE.LGPL3 licenses/qtbase/debian-copyright \
+    licenses/gcc-mingw-w64/copyright licenses/mingw-w64/copyright "$bom"; do
+    [ -f "$folder/$file" ] || fail "no $file in $folder"
+  done
+  cmp -s "$folder/$bom" "$(dirname "$older")/$bom" || fail "the installed $bom is not the one beside the installer"
+  unlisted=$(python3 - "$folder" "$bom" <<'CHECK'
+import hashlib, json, pathlib, sys
+folder = pathlib.Path(sys.argv[1])
+def walk(components):
+    for c in components:
+        yield c
+        yield from walk(c.get("components", []))
+listed = {c["name"]: c["hashes"][0]["content"] for c in walk(json.loads((folder / sys.argv[2]).read_text())["components"])
+          if c["type"] == "file"}
+for path in sorted(p for p in folder.rglob("*") if p.is_file() and p.name != sys.argv[2]):
+    name = path.relative_to(folder).as_posix()
+    if listed.get(name) != hashlib.sha256(path.read_bytes()).hexdigest():
+        print(name)
+CHECK
+)
+  [ -z "$unlisted" ] || fail "installed files not in the bill of materials with their hash: $unlisted"
+  pass "notices, licence texts and the bill of materials installed; every installed file listed with its hash"
   key=$(entries)
   [ "$(entry_value "$key" Publisher)" = Parvel-Dalvex ] || fail "publisher"
   [ "$(entry_value "$key" HelpLink)" = https://parvel-dalvex.example/support ] || fail "help link"
