@@ -71,7 +71,7 @@ QVariant InstalledAppsModel::data(const QModelIndex& index, int role) const
     // Any other row is read by its display text.
     if (!app.isFavorite)
         return {};
-    return tr("%1, в избранном").arg(AppDisplayText(app.appName, app.version));
+    return tr("%1, в избранном").arg(BaseListModel<LocalAppModel>::data(index, Qt::DisplayRole).toString());
 }
 
 bool InstalledAppsModel::setData(const QModelIndex& index, const QVariant& value, int role)
