@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 
 #include <functional>
 #include <utility>
@@ -82,7 +84,8 @@ void TestAccessibilityLinux::StartSession()
 {
     // Xvfb picks a free display and writes its number to the given descriptor, here its output; it
     // keeps its root window's properties while clients come and go.
-    QProcess* server = Start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"});
+    QProcess* server =
+        Start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"});
     session << server;
     const QString display = ":" + FirstLine(server);
     QVERIFY(display.size() > 1);
@@ -205,9 +208,8 @@ void TestAccessibilityLinux::screenReaderReadsAndStars()
 
     // The first tab of each side shows every installed module and the first available category.
     const QJsonArray apps = builtIn.value("apps").toArray();
-    const QStringList installed = RowTexts(apps, [](const QJsonObject& app) {
-        return InstalledIds.contains(app.value("app_id").toString());
-    });
+    const QStringList installed =
+        RowTexts(apps, [](const QJsonObject& app) { return InstalledIds.contains(app.value("app_id").toString()); });
     const QStringList firstCategory =
         Strings(builtIn.value("available_categories").toArray().first().toObject().value("apps").toArray());
     const QStringList available = RowTexts(apps, [&firstCategory](const QJsonObject& app) {
@@ -216,13 +218,19 @@ void TestAccessibilityLinux::screenReaderReadsAndStars()
     QCOMPARE(rows.value("Установленные модули"), installed);
     QCOMPARE(rows.value("Доступные модули"), available);
     QVERIFY(!rows.contains("Дополнительные компоненты"));
+    QHash<QString, QString> tooltips; // display text -> tooltip
     for (const QJsonValue& value : apps) {
         const QJsonObject app = value.toObject();
-        const QString text = AppDisplayText(app.value("app_name").toString(),
-                                            ParseVersion(app.value("available_version").toString()));
-        if (descriptions.contains(text))
-            QCOMPARE(descriptions.value(text), app.value("tooltip").toString());
+        tooltips.insert(
+            AppDisplayText(app.value("app_name").toString(), ParseVersion(app.value("available_version").toString())),
+            app.value("tooltip").toString());
     }
+    // A module installed as new as offered shows the same text in both lists.
+    QCOMPARE(descriptions.size(), QSet<QString>(installed.begin(), installed.end())
+                                      .unite(QSet<QString>(available.begin(), available.end()))
+                                      .size());
+    for (auto row = descriptions.cbegin(); row != descriptions.cend(); ++row)
+        QCOMPARE(row.value(), tooltips.value(row.key()));
 
     // The first installed row, starred and unstarred with Space.
     const QJsonObject star = report.value("star").toObject();
