@@ -94,9 +94,15 @@ InstalledAppsModel::~InstalledAppsModel() = default;
 
 QVariant InstalledAppsModel::data(const QModelIndex& index, int role) const
 {
+    if (!HoldsRow(index) || (role != FavoriteRole && role != Qt::AccessibleTextRole))
+        return BaseListModel<LocalAppModel>::data(index, role);
+    const LocalAppModel& app = Apps()[static_cast<size_t>(index.row())];
     if (role == FavoriteRole)
-        return HoldsRow(index) ? QVariant(Apps()[static_cast<size_t>(index.row())].isFavorite) : QVariant();
-    return BaseListModel<LocalAppModel>::data(index, role);
+        return app.isFavorite;
+    // Any other row is read by its display text.
+    if (!app.isFavorite)
+        return {};
+    return tr("%1, в избранном").arg(BaseListModel<LocalAppModel>::data(index, Qt::DisplayRole).toString());
 }
 
 bool InstalledAppsModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -92,6 +92,9 @@ public:
             return AppDecoration(app);
         case Qt::ToolTipRole:
             return AppToolTip(app.tooltip);
+        // A screen reader reads the catalog's text itself, never markup.
+        case Qt::AccessibleDescriptionRole:
+            return app.tooltip;
         case UrlRole:
             return AppUrl(app);
         case NameRole:
@@ -123,9 +126,12 @@ private:
 };
 
 // Installed modules; the favourite flag is editable and changes silently, so that a category
-// proxy keeps showing a row whose star was just cleared until its filter is applied again.
+// proxy keeps showing a row whose star was just cleared until its filter is applied again. The
+// accessible text of a favourite says so, as the star shows it.
 class InstalledAppsModel : public BaseListModel<LocalAppModel>
 {
+    Q_OBJECT
+
 public:
     InstalledAppsModel(std::vector<LocalAppModel>&& apps, QObject* parent);
     ~InstalledAppsModel() override;

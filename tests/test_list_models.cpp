@@ -119,6 +119,8 @@ void TestListModels::roles_data()
         row("display, two numbers") << available << "5.7" << none << display << QVariant("Альфа");
         row("display, no version") << available << "" << none << display << QVariant("Альфа");
         row("tooltip") << available << "5.7" << none << int(Qt::ToolTipRole) << QVariant("Подсказка alpha");
+        row("tooltip as accessible description")
+            << available << "5.7" << none << int(Qt::AccessibleDescriptionRole) << QVariant("Подсказка alpha");
         row("name without version") << available << "1.2.3.4" << none << int(NameRole) << QVariant("Альфа");
         row("no edit text") << available << "1.2.3.4" << none << int(Qt::EditRole) << QVariant();
         row("no status tip") << available << "" << none << int(Qt::StatusTipRole) << QVariant();
@@ -129,6 +131,9 @@ void TestListModels::roles_data()
     QTest::newRow("installed: url is the executable")
         << false << "5.7" << none << int(UrlRole) << QVariant(QUrl::fromLocalFile("/opt/parvel/alpha/run"));
     QTest::newRow("installed: favorite") << false << "" << none << int(FavoriteRole) << QVariant(false);
+    // Read by its display text.
+    QTest::newRow("installed: no accessible text of its own")
+        << false << "1.2.3.4" << none << int(Qt::AccessibleTextRole) << QVariant();
     QTest::newRow("installed: no foreground")
         << false << "1.2.3.4" << QStringList({"alpha=9.9.9.9"}) << foreground << QVariant();
 
@@ -234,6 +239,8 @@ void TestListModels::toolTipsShowTheirText()
     app.tooltip = tooltip;
     std::vector<LocalAppModel> apps{app};
     const InstalledAppsModel model(std::move(apps), nullptr);
+    // A screen reader reads the text itself.
+    QCOMPARE(model.index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), tooltip);
     const QString shown = model.index(0, 0).data(Qt::ToolTipRole).toString();
     if (Qt::mightBeRichText(shown)) {
         QTextDocument document;
@@ -364,6 +371,8 @@ void TestListModels::setData()
     QCOMPARE(index.data(FavoriteRole), QVariant(favorite));
     QCOMPARE(model.Apps().front().isFavorite, favorite);
     QCOMPARE(index.data(Qt::DisplayRole).toString(), QString("Альфа [1.2.3.0004]"));
+    // A screen reader hears what the star shows.
+    QCOMPARE(index.data(Qt::AccessibleTextRole), favorite ? QVariant("Альфа [1.2.3.0004], в избранном") : QVariant());
     QCOMPARE(changed.count(), 0);
 }
 
