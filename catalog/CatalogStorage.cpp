@@ -83,6 +83,15 @@ std::optional<QJsonObject> ReadCachedCatalog(const QString& path)
     return document.object();
 }
 
+// Beside the cache file: the link it was downloaded from.
+QString OriginPath(const QString& cachePath)
+{
+    return cachePath + QStringLiteral(".origin");
+}
+
+// A link is short; anything longer in its place was not written by the hub.
+constexpr qint64 MaxOriginFileSize = 64 * 1024;
+
 QUrl CatalogLink(const char* key)
 {
     return QUrl(ReadCatalog().value(key).toString());
@@ -106,11 +115,22 @@ QJsonObject ReadCatalog()
 void WriteCatalog(const QByteArray& bytes)
 {
     const QString path = CachePath();
+    // Gone first, so that a catalog is never taken for one of the origin before it.
+    QFile::remove(OriginPath(path));
     // The file may change within the resolution of its modification time.
     ParsedFiles().erase(path);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size())
         file.commit();
+}
+
+QUrl CatalogOrigin()
+{
+    const QString path = CachePath();
+    if (!ReadCachedCatalog(path))
+        return QUrl();
+    const std::optional<QByteArray> origin = ReadRegularFile(OriginPath(path), MaxOriginFileSize);
+    return origin ? QUrl(QString::fromUtf8(*origin), QUrl::StrictMode) : QUrl();
 }
 
 QJsonDocument ParseJsonDocument(const QByteArray& bytes)
@@ -123,12 +143,30 @@ bool IsUsableCatalog(const QJsonDocument& document)
     return document.isObject() && !document.object().isEmpty();
 }
 
-bool StoreDownloadedCatalog(const QByteArray& bytes)
+namespace {
+
+void WriteOrigin(const QString& cachePath, const QUrl& origin)
 {
-    // Most downloads bring the catalog already stored: it is neither parsed nor written again.
+    QSaveFile file(OriginPath(cachePath));
+    const QByteArray link = origin.toString(QUrl::FullyEncoded).toUtf8();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(link) == link.size())
+        file.commit();
+}
+
+} // namespace
+
+bool StoreDownloadedCatalog(const QByteArray& bytes, const QUrl& origin)
+{
+    // Most downloads bring the catalog already stored: it is neither parsed nor written again, but
+    // it may have come from another link this time.
     const QString path = CachePath();
-    if (QFile::exists(path) && ReadFile(path) == bytes)
-        return ReadCachedCatalog(path).has_value();
+    if (QFile::exists(path) && ReadFile(path) == bytes) {
+        if (!ReadCachedCatalog(path))
+            return false;
+        if (CatalogOrigin() != origin)
+            WriteOrigin(path, origin);
+        return true;
+    }
     // The stored catalog names where its successor comes from; without a web link there, every
     // later refresh would end before it began.
     const QJsonDocument document = ParseJsonDocument(bytes);
@@ -142,6 +180,7 @@ bool StoreDownloadedCatalog(const QByteArray& bytes)
     }
     WriteCatalog(bytes);
     RememberParsed(path, document);
+    WriteOrigin(path, origin);
     return true;
 }
 
