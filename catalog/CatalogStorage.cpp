@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 #include "records/WebUrl.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,9 @@ std::optional<QJsonObject> ReadCachedCatalog(const QString& path)
     return document.object();
 }
 
-// Beside the cache file: the link it was downloaded from.
+// Beside the cache file: the link it was downloaded from, after the SHA-256 of the bytes that came
+// from there, so that a cache file replaced since (by another program, or a start killed between
+// the two writes) has no origin.
 QString OriginPath(const QString& cachePath)
 {
     return cachePath + QStringLiteral(".origin");
@@ -91,6 +94,12 @@ QString OriginPath(const QString& cachePath)
 
 // A link is short; anything longer in its place was not written by the hub.
 constexpr qint64 MaxOriginFileSize = 64 * 1024;
+
+QByteArray OriginRecord(const QByteArray& catalog, const QUrl& origin)
+{
+    return QCryptographicHash::hash(catalog, QCryptographicHash::Sha256).toHex() + ' '
+           + origin.toString(QUrl::FullyEncoded).toUtf8();
+}
 
 QUrl CatalogLink(const char* key)
 {
@@ -115,8 +124,6 @@ QJsonObject ReadCatalog()
 void WriteCatalog(const QByteArray& bytes)
 {
     const QString path = CachePath();
-    // Gone first, so that a catalog is never taken for one of the origin before it.
-    QFile::remove(OriginPath(path));
     // The file may change within the resolution of its modification time.
     ParsedFiles().erase(path);
     QSaveFile file(path);
@@ -129,8 +136,13 @@ QUrl CatalogOrigin()
     const QString path = CachePath();
     if (!ReadCachedCatalog(path))
         return QUrl();
-    const std::optional<QByteArray> origin = ReadRegularFile(OriginPath(path), MaxOriginFileSize);
-    return origin ? QUrl(QString::fromUtf8(*origin), QUrl::StrictMode) : QUrl();
+    const std::optional<QByteArray> record = ReadRegularFile(OriginPath(path), MaxOriginFileSize);
+    const std::optional<QByteArray> catalog = ReadRegularFile(path, MaxCatalogFileSize);
+    if (!record || !catalog)
+        return QUrl();
+    const int space = record->indexOf(' ');
+    const QUrl origin(QString::fromUtf8(record->mid(space + 1)), QUrl::StrictMode);
+    return space > 0 && *record == OriginRecord(*catalog, origin) ? origin : QUrl();
 }
 
 QJsonDocument ParseJsonDocument(const QByteArray& bytes)
@@ -145,11 +157,11 @@ bool IsUsableCatalog(const QJsonDocument& document)
 
 namespace {
 
-void WriteOrigin(const QString& cachePath, const QUrl& origin)
+void WriteOrigin(const QString& cachePath, const QByteArray& catalog, const QUrl& origin)
 {
     QSaveFile file(OriginPath(cachePath));
-    const QByteArray link = origin.toString(QUrl::FullyEncoded).toUtf8();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(link) == link.size())
+    const QByteArray record = OriginRecord(catalog, origin);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(record) == record.size())
         file.commit();
 }
 
@@ -164,7 +176,7 @@ bool StoreDownloadedCatalog(const QByteArray& bytes, const QUrl& origin)
         if (!ReadCachedCatalog(path))
             return false;
         if (CatalogOrigin() != origin)
-            WriteOrigin(path, origin);
+            WriteOrigin(path, bytes, origin);
         return true;
     }
     // The stored catalog names where its successor comes from; without a web link there, every
@@ -180,7 +192,7 @@ bool StoreDownloadedCatalog(const QByteArray& bytes, const QUrl& origin)
     }
     WriteCatalog(bytes);
     RememberParsed(path, document);
-    WriteOrigin(path, origin);
+    WriteOrigin(path, bytes, origin);
     return true;
 }
 

@@ -21,7 +21,7 @@ inline constexpr qint64 MaxCatalogFileSize = qint64(16) << 20;
 
 QString CatalogFilePath();
 QJsonObject ReadCatalog();
-// Replaces the cache file atomically with exactly these bytes, of no known origin.
+// Replaces the cache file atomically with exactly these bytes.
 void WriteCatalog(const QByteArray& bytes);
 QJsonDocument ParseJsonDocument(const QByteArray& bytes);
 // A usable catalog is a non-empty JSON object; anything else would leave the hub without a

@@ -226,7 +226,7 @@ void TestCatalogStorage::unchangedDownloadNotRewritten()
     QCOMPARE(CacheBytes(), ShortCatalog);
     QCOMPARE(CatalogJsonLink(), QUrl("https://short.example/info.json"));
     QCOMPARE(CatalogOrigin(), mirror);
-    // A refused download leaves catalog and origin; a catalog written otherwise has none.
+    // A refused download leaves catalog and origin; other bytes written in its place have none.
     QVERIFY(!StoreDownloadedCatalog("[1]", vendor));
     QCOMPARE(CatalogOrigin(), mirror);
     WriteCatalog(DownloadedCatalog);
