@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 #include "platform/UserAgent.h"
 #include "records/WebUrl.h"
+#include "updates/ProxyTunnelCheck.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -209,6 +210,32 @@ void WebDataSource::RequestData()
         QTimer::singleShot(0, this, [this] { emit DataReceived(QByteArray()); });
         return;
     }
+    const std::optional<QNetworkProxy> proxy =
+        url.scheme() == QLatin1String("https") ? ProxyOf(url) : std::optional<QNetworkProxy>();
+    if (proxy && proxy->type() == QNetworkProxy::HttpProxy) {
+        const std::chrono::milliseconds limit = transferTimeout > std::chrono::milliseconds::zero()
+                                                    ? transferTimeout / TunnelLimitDivisor
+                                                    : DefaultTransferTimeout / TunnelLimitDivisor;
+        auto* check = new ProxyTunnelCheck(
+            *proxy, ProxyName(*proxy), (url.host(QUrl::FullyEncoded) + ':' + QString::number(url.port(443))).toUtf8(),
+            UserAgent(), limit, this);
+        connect(check, &ProxyTunnelCheck::Finished, this, [this, check](const QString& refusal) {
+            check->deleteLater();
+            if (refusal.isEmpty()) {
+                StartTransfer();
+                return;
+            }
+            qCWarning(NetworkReasons, "Download of %s failed: %s", qUtf8Printable(ReasonLink(url)),
+                      qUtf8Printable(refusal));
+            emit DataReceived(QByteArray());
+        });
+        return;
+    }
+    StartTransfer();
+}
+
+void WebDataSource::StartTransfer()
+{
     QNetworkRequest request(url);
     // Set here, it also keeps Qt from inflating what comes.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -238,9 +265,9 @@ void WebDataSource::RequestData()
         if (received > MaxDownloadSize || total > MaxDownloadSize)
             Refuse(reply, SizeRefusal());
     });
-    // A proxy that keeps answering a tunnel's CONNECT with 407 and NTLM or Negotiate keeps Qt
-    // signing in again at once, thousands of times a second, with no signal that would let the
-    // round trips be counted: a tunnel that is not through in a fraction of the limit is given up.
+    // Should Qt's own sign-in to a tunnel's proxy fail all the same, it would sign in again at once,
+    // thousands of times a second, with no signal that would let the round trips be counted: a
+    // tunnel that is not through in a fraction of the limit is given up.
     const std::optional<QNetworkProxy> proxy =
         url.scheme() == QLatin1String("https") ? ProxyOf(url) : std::optional<QNetworkProxy>();
     if (proxy && transferTimeout > std::chrono::milliseconds::zero()) {

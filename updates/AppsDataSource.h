@@ -70,6 +70,8 @@ public:
 
 private:
     QNetworkAccessManager* Manager();
+    // Sends the GET; RequestData() may first see whether a proxy opens the tunnel for it.
+    void StartTransfer();
 
     QNetworkAccessManager* manager = nullptr;
     int transfers = 0; // started on `manager` and not finished yet

@@ -6,7 +6,7 @@ import datetime
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.asymmetric import rsa
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 import ipaddress
 
@@ -23,7 +23,7 @@ def write(path, data):
         file.write(data)
 
 
-root_key = ec.generate_private_key(ec.SECP256R1())
+root_key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
 root = (x509.CertificateBuilder().subject_name(name("ParvelBIM test root")).issuer_name(name("ParvelBIM test root"))
         .public_key(root_key.public_key()).serial_number(x509.random_serial_number())
         .not_valid_before(now - datetime.timedelta(days=1)).not_valid_after(now + century)
@@ -32,7 +32,7 @@ root = (x509.CertificateBuilder().subject_name(name("ParvelBIM test root")).issu
         .sign(root_key, hashes.SHA256()))
 write("root.pem", root.public_bytes(serialization.Encoding.PEM))
 
-key = ec.generate_private_key(ec.SECP256R1())
+key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
 write("server.key", key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
                                       serialization.NoEncryption()))
 loopback = x509.IPAddress(ipaddress.ip_address("127.0.0.1"))
