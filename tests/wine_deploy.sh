@@ -225,10 +225,11 @@ print(",".join("%02x" % b for b in value))' "$port")
   count_connects() {
     grep -c '^connect catalog.parvel-dalvex.invalid:443$' "$work/ntlm.log" || true
   }
+  # The hub's own sign-in with the user's account: a few CONNECTs, and none after the reason.
   connects=$(count_connects)
-  # Qt's sign-ins end with the download.
   sleep 2
-  [ "$(count_connects)" -le $((connects + 2)) ] || fail "CONNECTs went on after the download ended"
+  [ "$(count_connects)" -eq "$connects" ] || fail "CONNECTs went on after the download ended"
+  [ "$connects" -le 4 ] || fail "$connects CONNECTs for one download"
   end_session
   pass "the proxy that kept asking was given up: $connects CONNECTs, reason 'proxy authentication failed'"
   ;;
