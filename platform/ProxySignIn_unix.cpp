@@ -4,7 +4,9 @@ struct ProxySignIn::Context
 {
 };
 
-ProxySignIn::ProxySignIn(const QByteArray&, const QString&) {}
+ProxySignIn::ProxySignIn(const QByteArray&, const QString&)
+{
+}
 
 ProxySignIn::~ProxySignIn() = default;
 

@@ -56,7 +56,8 @@ QByteArray ProxySignIn::Next(const QByteArray& challenge)
     context->done = status != SEC_I_CONTINUE_NEEDED;
     QByteArray token;
     if ((status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED) && outBuffer.pvBuffer)
-        token = QByteArray(static_cast<const char*>(outBuffer.pvBuffer), static_cast<int>(outBuffer.cbBuffer)).toBase64();
+        token =
+            QByteArray(static_cast<const char*>(outBuffer.pvBuffer), static_cast<int>(outBuffer.cbBuffer)).toBase64();
     if (outBuffer.pvBuffer)
         FreeContextBuffer(outBuffer.pvBuffer);
     return token;
