@@ -91,6 +91,11 @@ void ProxyTunnelCheck::OnReadyRead()
     const int status = statusLine.size() >= 2 ? statusLine.at(1).toInt() : 0;
     // The body of a 407 is skipped; a proxy that answers 200 sends none.
     const qint64 length = HeaderValues(lines, "content-length").value(0).toLongLong();
+    // A proxy's page is short; a long one is not kept, and the answer is Qt's to read.
+    if (length > MaxHeadSize) {
+        Finish(QString());
+        return;
+    }
     if (received.size() - (end + 4) < length)
         return;
     received.remove(0, int(end + 4 + length));
