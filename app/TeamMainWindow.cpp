@@ -107,19 +107,21 @@ void TeamMainWindow::RefreshCatalog()
 {
     // A child of the window, so a window closed before the download ends takes the request with it.
     // An administrator may point every machine at a mirror of the catalog.
-    auto* source = new WebDataSource(CatalogLinkPolicy().value_or(CatalogJsonLink()), this);
+    const QUrl link = CatalogLinkPolicy().value_or(CatalogJsonLink());
+    auto* source = new WebDataSource(link, this);
     connect(
         source, &IAppsDataSource::DataReceived, source,
-        [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
+        [this, source, link](const QByteArray& bytes) { OnCatalogReceived(source, link, bytes); },
+        Qt::DirectConnection);
     // A stalled server must not keep the hub out of sight until the transfer limit: the window is
     // built from the catalog at hand, and the download, if it still comes, is stored for the next start.
     QTimer::singleShot(CatalogRefreshGrace, source, [this] { BuildWindow(); });
     source->RequestData();
 }
 
-void TeamMainWindow::OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes)
+void TeamMainWindow::OnCatalogReceived(IAppsDataSource* source, const QUrl& link, const QByteArray& bytes)
 {
-    StoreDownloadedCatalog(bytes);
+    StoreDownloadedCatalog(bytes, link);
     BuildWindow();
     source->deleteLater();
 }
@@ -150,7 +152,8 @@ void TeamMainWindow::CreateAppLists()
     installedAppsWidget = new InstalledAppsWidget(LoadInstalledApps(), this);
     installedAppsWidget->setItemDelegate(new StarDelegate(this));
     additionalAppsWidget = new InstalledAppsWidget(catalog.AdditionalApps(), this);
-    availableAppsWidget = new AvailableAppsWidget(CreateAvailableAppsProvider(), &installedAppsWidget->Apps(), this);
+    availableAppsWidget =
+        new AvailableAppsWidget(CreateAvailableAppsProvider(CatalogLinkPolicy()), &installedAppsWidget->Apps(), this);
 }
 
 std::vector<LocalAppModel> TeamMainWindow::LoadInstalledApps() const

@@ -8,6 +8,7 @@
 #include "support/CatalogMachine.h"
 #include "support/HttpTestServer.h"
 #include "support/MachineSetup.h"
+#include "support/ReasonCapture.h"
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
 
@@ -57,6 +58,8 @@ private slots:
     void checkUpdatesPolicyDecides_data();
     void checkUpdatesPolicyDecides();
     void catalogLinkPolicyServesAMirror();
+    void catalogLinkPolicyTrustsOnlyTheMirror_data();
+    void catalogLinkPolicyTrustsOnlyTheMirror();
     void linuxReadsTheFirstSystemPolicyFile();
     void linuxPolicyFileEdges_data();
     void linuxPolicyFileEdges();
@@ -199,6 +202,55 @@ void TestPolicies::catalogLinkPolicyServesAMirror()
             shown << app.appId;
     }
     QVERIFY2(shown.contains(installed), qPrintable(shown.join(", ")));
+}
+
+void TestPolicies::catalogLinkPolicyTrustsOnlyTheMirror_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("first start, built-in catalog") << false;
+    QTest::newRow("cached catalog from elsewhere") << true;
+}
+
+// A closed network's mirror that has not answered yet: the update files' links of any other catalog
+// (the built-in one names the vendor's public hosts) are not asked for; the list shows the catalog's
+// own versions until the mirror has answered once, and its links from then on.
+void TestPolicies::catalogLinkPolicyTrustsOnlyTheMirror()
+{
+    QFETCH(bool, cached);
+    if (cached)
+        WriteCatalog(CatalogAt(*server, "/origin", "Каталог"));
+    server->SetReply("/mirror/info.json", 503, "Service Unavailable");
+    server->SetReply("/mirror/products.xml", 200, "<Products><Product version=\"99.0.0\"/></Products>", "text/xml");
+    server->SetReply("/mirror/version.json", 200, "{}", "application/json");
+    const QUrl mirror = server->Url("/mirror/info.json?key=secret");
+    SetMachinePolicy(CatalogLinkPolicyName, mirror.toString());
+    const QUrl builtInXml(BuiltInCatalog().value("parvelIII_link").toString());
+
+    {
+        const ReasonCapture reasons;
+        TeamMainWindow window;
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+        QTRY_VERIFY(window.findChild<AvailableAppsWidget*>()->model()->rowCount() > 0);
+        QTest::qWait(200);
+        QCOMPARE(server->RequestCount("/mirror/info.json"), 1);
+        QCOMPARE(server->RequestCount("/origin/products.xml"), 0);
+        QCOMPARE(server->RequestCount("/origin/version.json"), 0);
+        QCOMPARE(server->RequestCount("/mirror/products.xml"), 0);
+        const QStringList lines = reasons.Lines().filter(QRegularExpression("^parvel.network: "));
+        QVERIFY2(lines.size() == 1, qPrintable(lines.join("\n")));
+        QVERIFY2(lines.first().contains("Download of " + server->Url("/mirror/info.json").toString() + " failed"),
+                 qPrintable(lines.first()));
+        QVERIFY2(!lines.first().contains("secret") && !lines.first().contains(builtInXml.host()),
+                 qPrintable(lines.first()));
+    }
+
+    server->SetReply("/mirror/info.json", 200, CatalogAt(*server, "/mirror", "Зеркало"), "application/json");
+    TeamMainWindow window;
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+    QCOMPARE(window.findChild<QLabel*>("headerLabel")->text(), QString("Зеркало"));
+    QTRY_COMPARE(server->RequestCount("/mirror/products.xml"), 1);
+    QTRY_COMPARE(server->RequestCount("/mirror/version.json"), 1);
+    QCOMPARE(server->RequestCount("/origin/products.xml"), 0);
 }
 
 // On Linux the policies are the first policy file among the system's config folders; the user's

@@ -215,7 +215,10 @@ void TestStartupLinux::killedAtAnyMoment()
         QCOMPARE(settings.value("geometry").toByteArray(), geometry);
         const QByteArray cache = ReadAll(CacheFile());
         QVERIFY(cache == initial || cache == served);
-        QCOMPARE(FolderEntries(QFileInfo(CacheFile()).path()), QStringList{"info.json"});
+        // The catalog, and the link it came from when the hub stored it.
+        QStringList cacheFolder = FolderEntries(QFileInfo(CacheFile()).path());
+        cacheFolder.removeAll("info.json.origin");
+        QCOMPARE(cacheFolder, QStringList{"info.json"});
         // A lock left by a killed hub is taken over by the next one.
         QStringList settingsFolder = FolderEntries(QFileInfo(SettingsFile()).path());
         settingsFolder.removeAll("ParvelBIM.conf.lock");

@@ -7,7 +7,9 @@
 #   downgrade  the older package is refused where the newer one is installed
 #   https      the catalog comes over HTTPS from a server whose root the machine's store trusts,
 #              not from one it does not trust
-#   proxy      the catalog comes through the proxy of the user's Internet Settings
+#   proxy      the catalog comes through the proxy of the user's Internet Settings, which sees the
+#              hub's own User-Agent; a proxy that keeps asking for an NTLM sign-in to a tunnel
+#              is given up, with the reason "proxy authentication failed"
 # Usage: wine_deploy.sh SCENARIO ParvelBIM-<version>-x64.msi STAND_IN_MODULE.exe CATALOG.json
 # The newer package is the one of the highest version beside the one given.
 set -euo pipefail
@@ -226,6 +228,35 @@ print(",".join("%02x" % b for b in value))' "$port")
   within 30 served || fail "the catalog did not come through the proxy: $(cat "$work/proxy.log" 2>/dev/null)"
   grep -q '^served http://catalog.parvel-dalvex.invalid/hub/info.json$' "$work/proxy.log" || fail "the proxy saw: $(cat "$work/proxy.log")"
   pass "the catalog came through the proxy of the Internet Settings"
+  agent=$(sed -n 's/^agent //p' "$work/proxy.log" | head -n 1)
+  grep -Eq "^ParvelBIM/$(version_of "$older") \(Windows NT [0-9]+\.[0-9]+; x64\)$" <<<"$agent" ||
+    fail "the proxy saw the User-Agent '$agent'"
+  pass "the proxy saw the hub's own User-Agent: $agent"
+  end_session
+
+  # A proxy that answers every CONNECT with 407 and NTLM, on a connection it keeps open.
+  serve "$work/ntlm.log" proxy-ntlm
+  connection=$(python3 -c 'import struct, sys
+proxy = ("127.0.0.1:" + sys.argv[1]).encode()
+value = struct.pack("<III", 0x46, 2, 3) + struct.pack("<I", len(proxy)) + proxy + struct.pack("<II", 0, 0) + bytes(32)
+print(",".join("%02x" % b for b in value))' "$port")
+  printf '%s\n' '[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections]' \
+    "\"DefaultConnectionSettings\"=hex:$connection" | import_reg
+  seed "https://catalog.parvel-dalvex.invalid/hub/info.json"
+  # The hub's reasons come in Wine's seh channel.
+  WINEDEBUG=warn+seh start_hub "$hub"
+  within 30 grep -q 'Download of https://catalog.parvel-dalvex.invalid/hub/info.json failed: proxy authentication failed' \
+    "$work/hub.log" || fail "no proxy authentication reason: $(grep -a parvel "$work/hub.log" | head -n 3)"
+  count_connects() {
+    grep -c '^connect catalog.parvel-dalvex.invalid:443$' "$work/ntlm.log" || true
+  }
+  # The hub's own sign-in with the user's account: a few CONNECTs, and none after the reason.
+  connects=$(count_connects)
+  sleep 2
+  [ "$(count_connects)" -eq "$connects" ] || fail "CONNECTs went on after the download ended"
+  [ "$connects" -le 4 ] || fail "$connects CONNECTs for one download"
+  end_session
+  pass "the proxy that kept asking was given up: $connects CONNECTs, reason 'proxy authentication failed'"
   ;;
 *)
   fail "no scenario $scenario"
