@@ -1,6 +1,6 @@
 #include "app/Policies.h"
 
-#include "app/MachinePolicy.h"
+#include "platform/MachinePolicy.h"
 #include "records/WebUrl.h"
 
 std::optional<bool> CheckUpdatesPolicy()

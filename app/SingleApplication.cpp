@@ -1,7 +1,7 @@
 #include "app/SingleApplication.h"
 
-#include "app/ForegroundWindow.h"
-#include "app/InstanceFolder.h"
+#include "platform/ForegroundWindow.h"
+#include "platform/InstanceFolder.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

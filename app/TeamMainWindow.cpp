@@ -5,10 +5,10 @@
 #include "app/Policies.h"
 #include "app/WindowStyleSheet.h"
 #include "catalog/CatalogStorage.h"
-#include "installed/MachineRegistry.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
 #include "lists/StarDelegate.h"
+#include "platform/MachineRegistry.h"
 #include "updates/AppsDataSource.h"
 #include "updates/AvailableAppsProviders.h"
 
@@ -76,39 +76,52 @@ void TeamMainWindow::hideEvent(QHideEvent* event)
 // The minimum size fits the screen's usable area. A stored geometry may be anything (2e9 pixels
 // square would take gigabytes), and the screen may have changed since it was stored: the window,
 // frame included, is kept within that area, moved there if need be, and no smaller than its minimum.
+// A maximized or full-screen window takes its normal geometry when restored, so that is fitted too.
 void TeamMainWindow::FitToScreen()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QRect available = screen()->availableGeometry();
     setMinimumSize(MinimumWindowSize(available.size(), frame));
-    if (isMaximized() || isFullScreen())
-        return;
     const QRect usable = available.marginsRemoved(frame);
-    QRect fitted = geometry();
+    const bool enlarged = isMaximized() || isFullScreen();
+    const QRect normal = enlarged ? normalGeometry() : geometry();
+    QRect fitted = normal;
     fitted.setSize(fitted.size().boundedTo(usable.size()).expandedTo(minimumSize()));
     fitted.moveTo(std::clamp(fitted.x(), usable.left(), std::max(usable.left(), usable.right() + 1 - fitted.width())),
                   std::clamp(fitted.y(), usable.top(), std::max(usable.top(), usable.bottom() + 1 - fitted.height())));
-    if (fitted != geometry())
+    if (fitted == normal)
+        return;
+    if (!enlarged) {
         setGeometry(fitted);
+        return;
+    }
+    // Qt takes a maximized or full-screen window's normal geometry only from a window in the normal
+    // state. Here the window is not on the screen yet, so the passing change of state is not seen.
+    const Qt::WindowStates states = windowState();
+    setWindowState(states & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    setGeometry(fitted);
+    setWindowState(states);
 }
 
 void TeamMainWindow::RefreshCatalog()
 {
     // A child of the window, so a window closed before the download ends takes the request with it.
     // An administrator may point every machine at a mirror of the catalog.
-    auto* source = new WebDataSource(CatalogLinkPolicy().value_or(CatalogJsonLink()), this);
+    const QUrl link = CatalogLinkPolicy().value_or(CatalogJsonLink());
+    auto* source = new WebDataSource(link, this);
     connect(
         source, &IAppsDataSource::DataReceived, source,
-        [this, source](const QByteArray& bytes) { OnCatalogReceived(source, bytes); }, Qt::DirectConnection);
+        [this, source, link](const QByteArray& bytes) { OnCatalogReceived(source, link, bytes); },
+        Qt::DirectConnection);
     // A stalled server must not keep the hub out of sight until the transfer limit: the window is
     // built from the catalog at hand, and the download, if it still comes, is stored for the next start.
     QTimer::singleShot(CatalogRefreshGrace, source, [this] { BuildWindow(); });
     source->RequestData();
 }
 
-void TeamMainWindow::OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes)
+void TeamMainWindow::OnCatalogReceived(IAppsDataSource* source, const QUrl& link, const QByteArray& bytes)
 {
-    StoreDownloadedCatalog(bytes);
+    StoreDownloadedCatalog(bytes, link);
     BuildWindow();
     source->deleteLater();
 }
@@ -139,7 +152,8 @@ void TeamMainWindow::CreateAppLists()
     installedAppsWidget = new InstalledAppsWidget(LoadInstalledApps(), this);
     installedAppsWidget->setItemDelegate(new StarDelegate(this));
     additionalAppsWidget = new InstalledAppsWidget(catalog.AdditionalApps(), this);
-    availableAppsWidget = new AvailableAppsWidget(CreateAvailableAppsProvider(), &installedAppsWidget->Apps(), this);
+    availableAppsWidget =
+        new AvailableAppsWidget(CreateAvailableAppsProvider(CatalogLinkPolicy()), &installedAppsWidget->Apps(), this);
 }
 
 std::vector<LocalAppModel> TeamMainWindow::LoadInstalledApps() const

@@ -47,7 +47,7 @@ private slots:
 private:
     void FitToScreen();
     void RefreshCatalog();
-    void OnCatalogReceived(IAppsDataSource* source, const QByteArray& bytes);
+    void OnCatalogReceived(IAppsDataSource* source, const QUrl& link, const QByteArray& bytes);
     void BuildWindow();
     void CreateAppLists();
     std::vector<LocalAppModel> LoadInstalledApps() const;

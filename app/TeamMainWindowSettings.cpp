@@ -6,13 +6,14 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <set>
 
 // Every stored setting of the hub is read and written here.
 namespace {
 
 const QString CheckUpdatesKey = QStringLiteral("checkUpdates");
 constexpr bool CheckUpdatesDefault = true;
-// The installed modules marked as favorite, sorted by id.
+// The modules marked as favorite, sorted by id.
 const QString FavoriteIdsKey = QStringLiteral("favoriteIds");
 const QString GeometryKey = QStringLiteral("geometry");
 const QString WindowStateKey = QStringLiteral("windowState");
@@ -58,17 +59,27 @@ void TeamMainWindow::MarkStoredFavorites(std::vector<LocalAppModel>& apps)
     }
 }
 
-// Writes the favorite marks of the installed list, sorted; before the list exists (the window was
-// never built) the stored marks are kept.
+// Writes the favorite marks, sorted: those of the listed modules as they are now, and the stored ones
+// of modules not listed in this run. A module may be missing for one start only (an unreadable
+// registry, a catalog that lacks it for now), and its mark must outlive that; a listed module the
+// user unstarred leaves the list. Before the list exists (the window was never built) the stored
+// marks are kept as they are.
 void TeamMainWindow::StoreFavorites() const
 {
     if (!installedAppsWidget)
         return;
+    std::set<QString> listed;
     QStringList ids;
     for (const LocalAppModel& app : installedAppsWidget->Apps()) {
+        listed.insert(app.appId);
         if (app.isFavorite)
             ids.append(app.appId);
     }
+    for (const QString& id : QSettings().value(FavoriteIdsKey).toStringList()) {
+        if (listed.count(id) == 0)
+            ids.append(id);
+    }
+    ids.removeDuplicates();
     std::sort(ids.begin(), ids.end());
     QSettings().setValue(FavoriteIdsKey, ids);
 }

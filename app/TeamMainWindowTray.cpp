@@ -1,8 +1,8 @@
 #include "app/TeamMainWindow.h"
 
-#include "app/Autostart.h"
 #include "app/BringToFront.h"
 #include "lists/InstalledAppsWidget.h"
+#include "platform/Autostart.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "app/HighDpiPolicy.h"
-#include "app/SessionEndSignals.h"
-#include "app/SettingsStore.h"
 #include "app/SingleApplication.h"
 #include "app/TeamMainWindow.h"
+#include "platform/SessionEndSignals.h"
+#include "platform/SettingsStore.h"
 
 #include <QIcon>
 #include <QTranslator>

@@ -5,8 +5,8 @@
 // the hub does per lookup. Prints one line per figure.
 
 #include "installed/LocalAppLookup.h"
-#include "installed/MachineRegistry.h"
-#include "installed/RegFile.h"
+#include "platform/MachineRegistry.h"
+#include "platform/RegFile.h"
 
 #include <QApplication>
 #include <QDir>

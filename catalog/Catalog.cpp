@@ -49,17 +49,17 @@ std::vector<LocalAppModel> Catalog::AdditionalApps() const
 
 QString Catalog::Header() const
 {
-    return VisibleText(json.value("header").toString());
+    return VisibleLines(json.value("header").toString(), 1);
 }
 
 QString Catalog::SubHeader() const
 {
-    return VisibleText(json.value("sub_header").toString());
+    return VisibleLines(json.value("sub_header").toString(), 1);
 }
 
 QString Catalog::Copyright() const
 {
-    return VisibleText(json.value("copyright").toString());
+    return VisibleLines(json.value("copyright").toString(), MaxCopyrightLines);
 }
 
 std::vector<UrlButtonData> Catalog::UrlButtons() const

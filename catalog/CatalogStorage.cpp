@@ -1,9 +1,10 @@
 #include "catalog/CatalogStorage.h"
 
-#include "records/Reasons.h"
-#include "records/RegularFile.h"
+#include "platform/Reasons.h"
+#include "platform/RegularFile.h"
 #include "records/WebUrl.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,23 @@ std::optional<QJsonObject> ReadCachedCatalog(const QString& path)
     return document.object();
 }
 
+// Beside the cache file: the link it was downloaded from, after the SHA-256 of the bytes that came
+// from there, so that a cache file replaced since (by another program, or a start killed between
+// the two writes) has no origin.
+QString OriginPath(const QString& cachePath)
+{
+    return cachePath + QStringLiteral(".origin");
+}
+
+// A link is short; anything longer in its place was not written by the hub.
+constexpr qint64 MaxOriginFileSize = 64 * 1024;
+
+QByteArray OriginRecord(const QByteArray& catalog, const QUrl& origin)
+{
+    return QCryptographicHash::hash(catalog, QCryptographicHash::Sha256).toHex() + ' '
+           + origin.toString(QUrl::FullyEncoded).toUtf8();
+}
+
 QUrl CatalogLink(const char* key)
 {
     return QUrl(ReadCatalog().value(key).toString());
@@ -113,6 +131,20 @@ void WriteCatalog(const QByteArray& bytes)
         file.commit();
 }
 
+QUrl CatalogOrigin()
+{
+    const QString path = CachePath();
+    if (!ReadCachedCatalog(path))
+        return QUrl();
+    const std::optional<QByteArray> record = ReadRegularFile(OriginPath(path), MaxOriginFileSize);
+    const std::optional<QByteArray> catalog = ReadRegularFile(path, MaxCatalogFileSize);
+    if (!record || !catalog)
+        return QUrl();
+    const int space = record->indexOf(' ');
+    const QUrl origin(QString::fromUtf8(record->mid(space + 1)), QUrl::StrictMode);
+    return space > 0 && *record == OriginRecord(*catalog, origin) ? origin : QUrl();
+}
+
 QJsonDocument ParseJsonDocument(const QByteArray& bytes)
 {
     return QJsonDocument::fromJson(bytes);
@@ -123,12 +155,30 @@ bool IsUsableCatalog(const QJsonDocument& document)
     return document.isObject() && !document.object().isEmpty();
 }
 
-bool StoreDownloadedCatalog(const QByteArray& bytes)
+namespace {
+
+void WriteOrigin(const QString& cachePath, const QByteArray& catalog, const QUrl& origin)
 {
-    // Most downloads bring the catalog already stored: it is neither parsed nor written again.
+    QSaveFile file(OriginPath(cachePath));
+    const QByteArray record = OriginRecord(catalog, origin);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(record) == record.size())
+        file.commit();
+}
+
+} // namespace
+
+bool StoreDownloadedCatalog(const QByteArray& bytes, const QUrl& origin)
+{
+    // Most downloads bring the catalog already stored: it is neither parsed nor written again, but
+    // it may have come from another link this time.
     const QString path = CachePath();
-    if (QFile::exists(path) && ReadFile(path) == bytes)
-        return ReadCachedCatalog(path).has_value();
+    if (QFile::exists(path) && ReadFile(path) == bytes) {
+        if (!ReadCachedCatalog(path))
+            return false;
+        if (CatalogOrigin() != origin)
+            WriteOrigin(path, bytes, origin);
+        return true;
+    }
     // The stored catalog names where its successor comes from; without a web link there, every
     // later refresh would end before it began.
     const QJsonDocument document = ParseJsonDocument(bytes);
@@ -142,6 +192,7 @@ bool StoreDownloadedCatalog(const QByteArray& bytes)
     }
     WriteCatalog(bytes);
     RememberParsed(path, document);
+    WriteOrigin(path, bytes, origin);
     return true;
 }
 

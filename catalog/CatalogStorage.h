@@ -27,9 +27,12 @@ QJsonDocument ParseJsonDocument(const QByteArray& bytes);
 // A usable catalog is a non-empty JSON object; anything else would leave the hub without a
 // "json_link" to repair itself from.
 bool IsUsableCatalog(const QJsonDocument& document);
-// Stores a downloaded catalog when it is usable, its "json_link" is an http or https URL and it
-// differs from the stored one; returns whether it is now the stored catalog.
-bool StoreDownloadedCatalog(const QByteArray& bytes);
+// Stores a catalog downloaded from `origin` when it is usable and its "json_link" is an http or
+// https URL; returns whether it is now the stored catalog, which then came from `origin`.
+bool StoreDownloadedCatalog(const QByteArray& bytes, const QUrl& origin);
+// The link the current catalog was downloaded from; empty for the built-in one and for a cache
+// file of no known origin.
+QUrl CatalogOrigin();
 
 QUrl CatalogJsonLink();
 QUrl CatalogParvelIIILink();

@@ -1,6 +1,6 @@
 // A registry export file as an administrator or a module's package may have left it.
 #include "fuzz/FuzzSupport.h"
-#include "installed/RegFile.h"
+#include "platform/RegFile.h"
 
 #include <cstdlib>
 

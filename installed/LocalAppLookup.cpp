@@ -1,6 +1,6 @@
 #include "installed/LocalAppLookup.h"
 
-#include "installed/MachineRegistry.h"
+#include "platform/MachineRegistry.h"
 
 #include <QDir>
 #include <QFileIconProvider>

@@ -2,11 +2,13 @@
 
 #include "catalog/CatalogStorage.h"
 #include "lists/ListModels.h"
+#include "lists/TabStop.h"
 #include "lists/WebPage.h"
 #include "updates/AvailableAppsMerge.h"
 
 #include <QColor>
 #include <QHash>
+#include <QKeyEvent>
 
 #include <optional>
 #include <utility>
@@ -57,7 +59,11 @@ AvailableAppsWidget::AvailableAppsWidget(std::unique_ptr<IAvailableAppsProvider>
     setModel(proxy);
     // Every row is one line of text: the view then measures one row, not all of them.
     setUniformItemSizes(true);
+    // The rows are links: a selection would only recolour them, over the grey of a module whose
+    // installed copy is as new, and the current row is shown while the list has the focus.
+    setSelectionMode(QAbstractItemView::NoSelection);
     setCursor(Qt::PointingHandCursor);
+    MakeTabStopOnlyWithRows(*this);
     provider->setParent(this);
     connect(provider.get(), &IAvailableAppsProvider::OnAppsReceived, this, &AvailableAppsWidget::OnProviderReported,
             Qt::DirectConnection);
@@ -96,6 +102,19 @@ void AvailableAppsWidget::OnProviderReported()
     std::optional<std::vector<AvailableAppModel>> received = provider->TakeApps();
     if (received)
         SetApps(MergeAvailableApps(std::move(*received), CatalogAvailableApps()));
+}
+
+// Return and Enter open the current row's page as a click does. Opening is not tied to
+// `activated`, which some platform styles emit on a single click as well as `clicked`.
+void AvailableAppsWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && currentIndex().isValid()) {
+        OnAppClicked(currentIndex());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void AvailableAppsWidget::OnAppClicked(const QModelIndex& index)

@@ -13,7 +13,7 @@ class AvailableAppsModel;
 
 // The modules that can be obtained: the provider's report merged with catalog modules
 // (MergeAvailableApps), sorted by name, filtered by a category and grey where the installed copy
-// is as new; a click opens the module's web page.
+// is as new; a click, or Return on the current row, opens the module's web page.
 class AvailableAppsWidget : public QListView
 {
     Q_OBJECT
@@ -27,6 +27,9 @@ public:
     void RequestApps();
     void SetFilter(const CategoryFilterBase<AvailableAppModel>* filter);
     void SetApps(std::vector<AvailableAppModel>&& apps);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AvailableAppsModel* AppsModel() const;

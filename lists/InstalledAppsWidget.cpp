@@ -1,5 +1,7 @@
 #include "lists/InstalledAppsWidget.h"
 
+#include "lists/TabStop.h"
+
 #include <QKeyEvent>
 #include <QProcess>
 #include <QUrl>
@@ -14,6 +16,7 @@ InstalledAppsWidget::InstalledAppsWidget(std::vector<LocalAppModel>&& apps, QWid
     // Every row is one line of text beside an icon: the view then measures one row, not all of them.
     setUniformItemSizes(true);
     setCursor(Qt::PointingHandCursor);
+    MakeTabStopOnlyWithRows(*this);
     connect(this, &QListView::doubleClicked, this, &InstalledAppsWidget::StartApp, Qt::DirectConnection);
 }
 

@@ -34,6 +34,37 @@ bool MayReorderWhatFollows(const QString& text)
     return false;
 }
 
+// The name between U+2068 and U+2069 with nothing left inside that could end the isolate early: an
+// unmatched U+2069 would close it and let an override after it reverse the version. The controls
+// that open or close embeddings, overrides and isolates are dropped; the line and paragraph
+// separators, which close every isolate, become spaces.
+QString IsolatedName(const QString& name)
+{
+    QString inner;
+    inner.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.direction()) {
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            break;
+        case QChar::DirB:
+            inner += QLatin1Char(' ');
+            break;
+        default:
+            inner += c == QChar::LineSeparator ? QChar(QLatin1Char(' ')) : c;
+            break;
+        }
+    }
+    return QChar(0x2068) + inner + QChar(0x2069);
+}
+
 } // namespace
 
 QString AppDisplayText(const QString& name, const AppVersion& version)
@@ -42,7 +73,7 @@ QString AppDisplayText(const QString& name, const AppVersion& version)
         return name;
     // Such a name is isolated (U+2068 ... U+2069), so that the version stays after it, as it is. Other
     // names stay bare: type-ahead search in the lists matches the text from its first character.
-    const QString shownName = MayReorderWhatFollows(name) ? QChar(0x2068) + name + QChar(0x2069) : name;
+    const QString shownName = MayReorderWhatFollows(name) ? IsolatedName(name) : name;
     // Both at once: a name holding "%1" or "%2" stays as it is.
     return QString("%1 [%2]").arg(shownName, version.ToString());
 }
@@ -63,9 +94,15 @@ InstalledAppsModel::~InstalledAppsModel() = default;
 
 QVariant InstalledAppsModel::data(const QModelIndex& index, int role) const
 {
+    if (!HoldsRow(index) || (role != FavoriteRole && role != Qt::AccessibleTextRole))
+        return BaseListModel<LocalAppModel>::data(index, role);
+    const LocalAppModel& app = Apps()[static_cast<size_t>(index.row())];
     if (role == FavoriteRole)
-        return HoldsRow(index) ? QVariant(Apps()[static_cast<size_t>(index.row())].isFavorite) : QVariant();
-    return BaseListModel<LocalAppModel>::data(index, role);
+        return app.isFavorite;
+    // Any other row is read by its display text.
+    if (!app.isFavorite)
+        return {};
+    return tr("%1, в избранном").arg(BaseListModel<LocalAppModel>::data(index, Qt::DisplayRole).toString());
 }
 
 bool InstalledAppsModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -23,7 +23,7 @@ enum AppItemRole
 };
 
 // "name [version]" when the version is valid, the bare name otherwise; a name that could reorder
-// the version after it is isolated.
+// the version after it is isolated, without the controls and separators that could end the isolate.
 QString AppDisplayText(const QString& name, const AppVersion& version);
 // The catalog's tooltip as Qt shows it as plain text: a tooltip that Qt would take for markup (and
 // so load pictures or lay out tables it names) is handed on escaped, its line breaks kept.
@@ -92,6 +92,9 @@ public:
             return AppDecoration(app);
         case Qt::ToolTipRole:
             return AppToolTip(app.tooltip);
+        // A screen reader reads the catalog's text itself, never markup.
+        case Qt::AccessibleDescriptionRole:
+            return app.tooltip;
         case UrlRole:
             return AppUrl(app);
         case NameRole:
@@ -123,9 +126,12 @@ private:
 };
 
 // Installed modules; the favourite flag is editable and changes silently, so that a category
-// proxy keeps showing a row whose star was just cleared until its filter is applied again.
+// proxy keeps showing a row whose star was just cleared until its filter is applied again. The
+// accessible text of a favourite says so, as the star shows it.
 class InstalledAppsModel : public BaseListModel<LocalAppModel>
 {
+    Q_OBJECT
+
 public:
     InstalledAppsModel(std::vector<LocalAppModel>&& apps, QObject* parent);
     ~InstalledAppsModel() override;

@@ -3,6 +3,7 @@
 #include "lists/ListModels.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,20 @@ QRect StarHitRect(const QRect& row)
     const int side = row.height();
     const QPoint bottomRight = row.bottomRight();
     return QRect(bottomRight - QPoint(side, side), bottomRight);
+}
+
+// The row's accessible name says whether it is a favourite (InstalledAppsModel); the model changes
+// silently, so the view's row tells an assistive technology itself that its name has changed.
+void AnnounceNameChange(const QWidget* view, const QModelIndex& index)
+{
+    if (!view || !QAccessible::isActive())
+        return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(view));
+    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+    if (QAccessibleInterface* row = table ? table->cellAt(index.row(), index.column()) : nullptr) {
+        QAccessibleEvent event(row, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace
@@ -53,6 +68,7 @@ bool StarDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
     if ((togglingEvent && StarHitRect(option.rect).contains(static_cast<QMouseEvent*>(event)->pos()))
         || IsSpaceOnSelectedRow(event, option, index)) {
         model->setData(index, !index.data(FavoriteRole).toBool(), FavoriteRole);
+        AnnounceNameChange(option.widget, index);
         return true;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);

@@ -30,7 +30,10 @@ bool HasBaseAppKeys(const QJsonObject& app)
 
 BaseAppModel ReadBaseAppModel(const QJsonObject& app)
 {
-    return {Text(app, "app_id"), Text(app, "app_name"), Text(app, "family"), Text(app, "tooltip")};
+    // Names and tooltips are cut as the window's other texts are: every character of them costs
+    // layout and sorting time in the lists.
+    return {Text(app, "app_id"), VisibleText(Text(app, "app_name")), Text(app, "family"),
+            VisibleText(Text(app, "tooltip"))};
 }
 
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app)

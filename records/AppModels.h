@@ -80,6 +80,7 @@ struct UrlButtonData
 
 // Whether the object holds "app_id", "app_name", "family" and "tooltip"; only presence counts.
 bool HasBaseAppKeys(const QJsonObject& app);
+// The name and the tooltip cut as visible texts are (CatalogLimits.h); the id and family as they are.
 BaseAppModel ReadBaseAppModel(const QJsonObject& app);
 std::optional<AvailableAppModel> ParseAvailableApp(const QJsonObject& app);
 std::vector<AvailableAppModel> ParseAvailableApps(const QJsonArray& apps);

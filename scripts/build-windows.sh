@@ -6,41 +6,72 @@
 # PARVEL_VERSION=x.y.z builds that version instead of the project's own. PARVEL_SIGN_PFX names a
 # PKCS#12 file to sign the program, its DLLs and the installer with (its password in the file
 # PARVEL_SIGN_PASSWORD_FILE, a timestamp server in PARVEL_SIGN_TIMESTAMP_URL, both optional).
-# Qt for Windows is the prefix named by PARVEL_QT_WIN64, else ~/.cache/parvelbim/qt5-win64; that
-# cache is filled from the prebuilt archive in ../shared/toolkits when it is there, else built from
-# Debian's qtbase source (45-60 minutes on 2 cores).
+# Qt for Windows is the prefix named by PARVEL_QT_WIN64, else a prebuilt archive from ../shared/toolkits
+# unpacked under ~/.cache/parvelbim, else built from Debian's qtbase source (45-60 minutes on 2 cores).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/Windows"
 mingw=x86_64-w64-mingw32
 
-bash "$root/scripts/setup.sh" cmake ninja-build g++-mingw-w64-x86-64-posix qttranslations5-l10n xz-utils zip wixl osslsigncode
+bash "$root/scripts/setup.sh" dpkg-dev cmake ninja-build g++-mingw-w64-x86-64-posix qttranslations5-l10n xz-utils zip wixl osslsigncode \
+  libwine
 
-qt_archive="$root/../shared/toolkits/qt5-win64-5.15.8-mingw-w64.tar.xz"
-qt_archive_sha256=821ccbd6ff4d55f197cc4e79e03e5b3ec353ecc578e2ad29e8ccf0108b109ae6
-qt_cache="$HOME/.cache/parvelbim/qt5-win64"
-qt=${PARVEL_QT_WIN64:-$qt_cache}
+# Qt for Windows: the archive our recipe (scripts/build-qt-win64.sh) makes, once its prebuilt with
+# the .sha256 it writes beside it is in ../shared/toolkits, else Debian 13's Qt as the shared recipe
+# builds it, else a build from source by our recipe. Each archive is unpacked into a cache folder of
+# its own name, so a machine that unpacked another Qt before does not go on building against it.
+source "$root/scripts/cache.sh"
+toolkits="$root/../shared/toolkits"
+qt_patched=qt5-win64-5.15.15-deb13u1-parvel1-mingw-w64.tar.xz
+qt_debian=qt5-win64-5.15.15-deb13u1-mingw-w64.tar.xz
+qt_debian_sha256=ff8eb94c726712d1350d1763f26eedb30942639dca63a006e0b650e50928f4d3
+unpack_qt() { # ARCHIVE SHA256 FOLDER
+  echo "$2  $1" | sha256sum --check --quiet
+  tar -xJf "$1" -C "$3"
+}
+build_qt() { # FOLDER
+  echo "No prebuilt Qt for Windows in $toolkits: building it from source (45-60 minutes)." >&2
+  bash "$root/scripts/build-qt-win64.sh" "$1/work" 2
+  tar -xJf "$1/work/$qt_patched" -C "$1"
+  rm -rf "$1/work"
+}
+if [ -n "${PARVEL_QT_WIN64:-}" ]; then
+  qt=$PARVEL_QT_WIN64
+elif [ -f "$toolkits/$qt_patched" ] && [ -f "$toolkits/$qt_patched.sha256" ]; then
+  qt=$(cache_folder "${qt_patched%.tar.xz}" unpack_qt "$toolkits/$qt_patched" \
+    "$(cut -d' ' -f1 "$toolkits/$qt_patched.sha256")")/qt5-win64
+elif [ -f "$toolkits/$qt_debian" ]; then
+  qt=$(cache_folder "${qt_debian%.tar.xz}" unpack_qt "$toolkits/$qt_debian" "$qt_debian_sha256")/qt5-win64
+else
+  qt=$(cache_folder "${qt_patched%.tar.xz}" build_qt)/qt5-win64
+fi
 if [ ! -f "$qt/lib/cmake/Qt5/Qt5Config.cmake" ]; then
-  if [ -n "${PARVEL_QT_WIN64:-}" ]; then
-    echo "PARVEL_QT_WIN64=$PARVEL_QT_WIN64 holds no Qt 5 (lib/cmake/Qt5 is missing)." >&2
-    exit 1
-  fi
-  # Filled beside the cache and moved in whole, so an interrupted run leaves no half-made Qt.
-  rm -rf "$qt_cache.new" && mkdir -p "$qt_cache.new"
-  if [ -f "$qt_archive" ]; then
-    echo "$qt_archive_sha256  $qt_archive" | sha256sum --check --quiet
-    tar -xJf "$qt_archive" -C "$qt_cache.new"
-    mv "$qt_cache.new/qt5-win64" "$qt_cache"
-    rmdir "$qt_cache.new"
-  else
-    echo "No prebuilt Qt for Windows in $(dirname "$qt_archive"): building it from source (45-60 minutes)." >&2
-    bash "$root/scripts/build-qt-win64.sh" "$qt_cache.new"
-    mv "$qt_cache.new" "$qt_cache"
-  fi
+  echo "$qt holds no Qt 5 (lib/cmake/Qt5 is missing)." >&2
+  exit 1
+fi
+# Only a Qt built from Debian's source with Debian's whole patch series: the list in its SOURCE.txt
+# must be the series of the Debian source package it names, whose licence texts the notices take.
+qt_version=$(sed -n "1s/^qtbase \(.*\) (Debian 13 source package, Debian's patches applied):\$/\1/p" "$qt/SOURCE.txt" 2>/dev/null || true)
+if [ -z "$qt_version" ]; then
+  echo "$qt is not a Qt built from Debian's qtbase source with Debian's patches (see its SOURCE.txt): refused." >&2
+  exit 1
+fi
+unpack_debian_source() { # PACKAGE VERSION FOLDER
+  bash "$root/scripts/fetch-debian-source.sh" "$1" "$2" "$3/download"
+  dpkg-source --no-copy -x "$3/download/${1}_$2.dsc" "$3/source" >/dev/null
+  rm -rf "$3/download"
+}
+qt_source=$(cache_folder "qtbase-opensource-src_$qt_version" unpack_debian_source qtbase-opensource-src "$qt_version")/source
+if [ "$(sed -n '2,/^[^ ]/s/^  //p' "$qt/SOURCE.txt")" != "$(grep -v '^#' "$qt_source/debian/patches/series" | sed '/^$/d')" ]; then
+  echo "$qt/SOURCE.txt does not list the patch series of qtbase-opensource-src $qt_version: refused." >&2
+  exit 1
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVEL_WERROR=ON \
+# A build folder configured against another Qt keeps that Qt's paths in its cache: start it afresh.
+fresh=()
+[ ! -f "$build/CMakeCache.txt" ] || grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt" "$build/CMakeCache.txt" || fresh=(--fresh)
+cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVEL_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
   -DPARVEL_QT_TRANSLATIONS=/usr/share/qt5/translations -DPARVEL_VERSION="${PARVEL_VERSION:-}"
 # Two jobs: the machines this is built on have two cores.
@@ -56,7 +87,7 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
 cp "$build/translations/qtbase_ru.qm" "$stage/translations/"
 # The Group Policy templates, which administrators copy into PolicyDefinitions.
-cp -r "$root/res/windows/policies" "$stage/"
+cp -r "$root/packaging/windows/policies" "$stage/"
 runtime_folders=("$qt/bin" "$(dirname "$($mingw-g++-posix -print-file-name=libstdc++-6.dll)")"
                  "$(dirname "$($mingw-g++-posix -print-file-name=libwinpthread-1.dll)")")
 pending=("$stage/ParvelBIM.exe" "$stage"/*/*.dll)
@@ -75,6 +106,15 @@ while [ ${#pending[@]} -gt 0 ]; do
   done
 done
 $mingw-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
+# The notices and licence texts of everything shipped beside the program, then, once the files are
+# final, the bill of materials of what was packed (scripts/windows_notices.py).
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+describe() {
+  python3 "$root/scripts/windows_notices.py" "$@" --stage "$stage" --version "$version" --qt "$qt" \
+    --qt-source "$qt_source" --patches "$root/scripts/qt-patches" --translations /usr/share/qt5/translations \
+    "${runtime_folders[@]/#/--runtime=}"
+}
+describe notices
 
 # Authenticode signatures (SHA-256) on every program file, then on the installer that holds them.
 sign() {
@@ -93,6 +133,10 @@ else
   echo "No PARVEL_SIGN_PFX: the program and the installer are left unsigned." >&2
 fi
 
+bom="ParvelBIM-$version-x64.cdx.json"
+describe bom --output "$stage/$bom"
+cp "$stage/$bom" "$build/$bom"
+
 zip="$build/ParvelBIM-win64.zip"
 rm -f "$zip"
 (cd "$build/dist" && zip -q -9 -r -X "$zip" ParvelBIM)
@@ -100,17 +144,16 @@ echo "Wrote $zip ($(du -k "$zip" | cut -f1) KiB)" >&2
 
 # The installer: every file of the distribution but the program, which the installer's source
 # names itself with its shortcut. wixl takes only relative source paths.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 msi="$build/ParvelBIM-$version-x64.msi"
 (
   cd "$build/dist"
   find ParvelBIM -type f | LC_ALL=C sort |
     wixl-heat --prefix ParvelBIM/ -x ParvelBIM.exe --directory-ref INSTALLDIR --component-group Files \
       --var var.SourceDir --win64 >files.wxs
-  cp "$root/app/ParvelBIM.wxs" .
+  cp "$root/packaging/windows/ParvelBIM.wxs" .
   wixl -a x64 -D SourceDir=ParvelBIM -D Win64=yes -D Version="$version" -o "$msi" ParvelBIM.wxs files.wxs
 )
 sign "$msi"
 # Beside the installer too, for the administrator who deploys it.
-rm -rf "$build/policies" && cp -r "$root/res/windows/policies" "$build/"
+rm -rf "$build/policies" && cp -r "$root/packaging/windows/policies" "$build/"
 echo "Wrote $msi ($(du -k "$msi" | cut -f1) KiB)" >&2

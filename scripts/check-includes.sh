@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Fails when a source folder includes a header from a folder above it. The layers, top down:
-# app, lists, updates, catalog, installed, records; a folder may include from itself and below.
+# Fails when a source folder includes a header from a folder above it, or when code for one system
+# lies outside platform/. The layers, top down: app, lists, updates, catalog, installed, records,
+# platform; a folder may include from itself and below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(app lists updates catalog installed records)
+layers=(app lists updates catalog installed records platform)
 status=0
 for ((i = 0; i < ${#layers[@]}; i++)); do
   folder=${layers[i]}
@@ -16,5 +17,13 @@ for ((i = 0; i < ${#layers[@]}; i++)); do
     fi
   done
 done
-[ "$status" -eq 0 ] && echo "Includes point down: ${layers[*]}"
+# One system's code: only platform/ has it, in *_win.cpp and *_unix.cpp files picked by CMake.
+for folder in "${layers[@]}"; do
+  [ "$folder" = platform ] && continue
+  if find "$folder" -name '*_win.*' -o -name '*_unix.*' | grep .; then
+    echo "code for one system belongs in platform/" >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "Includes point down: ${layers[*]}; system code only in platform/"
 exit "$status"

@@ -79,8 +79,8 @@ star "$yellow" res/star_on.png
 star none res/star_off.png
 
 icon 256 "$work/icon.png"
-pngquant --force --quality 80-100 --output res/linux/parvelbim.png 64 "$work/icon.png"
-optipng -quiet -o2 -strip all res/linux/parvelbim.png
+pngquant --force --quality 80-100 --output packaging/linux/parvelbim.png 64 "$work/icon.png"
+optipng -quiet -o2 -strip all packaging/linux/parvelbim.png
 # Windows shows the small sizes in lists and the title bar, the large ones in Explorer.
 "$convert" "$work/icon.png" -depth 8 -define icon:auto-resize=256,48,32,24,16 res/application.ico
 

@@ -12,6 +12,12 @@ packages=("$@")
   python3 xvfb xauth imagemagick optipng pngquant
   # libxcb, through which the start-up tests see the windows the hub shows on a virtual display.
   libxcb1-dev
+  # xprop, with which the accessibility test names its accessibility bus on the display.
+  x11-utils
+  # The accessibility test reads and uses the hub as a screen reader does: AT-SPI's bus launcher
+  # and registry, its Python client, and a session bus of the test's own (dbus-send asks it for
+  # the accessibility bus).
+  at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   # The fuzz targets: clang with its sanitizer and libFuzzer runtimes, which it only recommends;
   # llvm brings llvm-symbolizer, which names the frames in sanitizer reports.
   clang libclang-rt-14-dev llvm

@@ -52,7 +52,19 @@ with open(sys.argv[1], "r+b") as f:
 
 if [ "${1:-}" != --on-virtual-display ]; then
   # Wine first: the build's CTest files name it as the emulator that runs the test programs.
-  bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3 openssl osslsigncode msitools
+  bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3 openssl osslsigncode msitools \
+    python3-jsonschema
+  # The official CycloneDX schemas, which the check of the bill of materials validates against.
+  command -v npm >/dev/null || bash "$root/scripts/setup.sh" npm
+  source "$root/scripts/cache.sh"
+  fetch_schemas() { # FOLDER
+    (cd "$1" && npm pack --silent --cache "$1/npm" "@cyclonedx/cyclonedx-library@$cyclonedx_library" >/dev/null &&
+      tar -xzf "cyclonedx-cyclonedx-library-$cyclonedx_library.tgz" package/res/schema &&
+      rm -rf npm ./*.tgz)
+  }
+  cyclonedx_library=10.5.1
+  PARVEL_CYCLONEDX_SCHEMAS=$(cache_folder "cyclonedx-library-$cyclonedx_library" fetch_schemas)/package/res/schema
+  export PARVEL_CYCLONEDX_SCHEMAS
   bash "$root/scripts/build-windows.sh"
   # The newer installer for the upgrade tests: the same build with the next patch version, which
   # only links the program again.

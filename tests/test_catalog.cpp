@@ -18,6 +18,8 @@ private slots:
     void catalogKeepsDerivedValues();
     void catalogTexts();
     void catalogBounds();
+    void catalogTextLines_data();
+    void catalogTextLines();
     void categoriesSkipNonObjects();
 };
 
@@ -143,6 +145,48 @@ void TestCatalog::catalogBounds()
     QCOMPARE(catalog.AvailableFilters().size(), std::size_t(MaxCategoryTabs));
     QCOMPARE(catalog.InstalledFilters().front()->Name(), longName.left(MaxVisibleTextLength));
     QCOMPARE(catalog.AvailableFilters().back()->Name(), QString::number(MaxCategoryTabs - 1));
+}
+
+void TestCatalog::catalogTextLines_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString breaks(999, '\n');
+    for (const char* key : {"header", "sub_header"}) {
+        QTest::addRow("%s, two lines", key) << key << "ТИМ\nPARVEL"
+                                            << "ТИМ PARVEL";
+        QTest::addRow("%s, line separator", key) << key << QString("a\u2028b") << "a b";
+        QTest::addRow("%s, 999 line breaks", key) << key << breaks << QString(999, ' ');
+    }
+    QTest::newRow("copyright, two lines") << "copyright"
+                                          << "© 2024\nПарвел"
+                                          << "© 2024\nПарвел";
+    QTest::newRow("copyright, four lines") << "copyright"
+                                           << "1\n2\u20283\n4"
+                                           << "1\n2\u20283\n4";
+    QTest::newRow("copyright, six lines") << "copyright"
+                                          << "1\n2\n3\n4\u20285\n6"
+                                          << "1\n2\n3\n4 5 6";
+    QTest::newRow("copyright, 999 line breaks") << "copyright" << breaks << "\n\n\n" + QString(996, ' ');
+    QTest::newRow("copyright, cut first")
+        << "copyright" << QString(MaxVisibleTextLength, 'c') + breaks << QString(MaxVisibleTextLength, 'c');
+}
+
+// Line breaks cost a line's height each, however short the text: the header and the sub-header
+// keep to one line, the copyright to a few; the breaks past those become spaces.
+void TestCatalog::catalogTextLines()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    Catalog catalog;
+    catalog.SetJson({{key, text}});
+    const QString actual = key == "header"       ? catalog.Header()
+                           : key == "sub_header" ? catalog.SubHeader()
+                                                 : catalog.Copyright();
+    QCOMPARE(actual, shown);
 }
 
 void TestCatalog::categoriesSkipNonObjects()

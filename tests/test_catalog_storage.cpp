@@ -149,7 +149,7 @@ void TestCatalogStorage::storeDownloadedCatalog()
 
     WriteCatalog(ShortCatalog);
     const ReasonCapture reasons;
-    QCOMPARE(StoreDownloadedCatalog(body), stored);
+    QCOMPARE(StoreDownloadedCatalog(body, QUrl("https://mirror.example/hub/info.json")), stored);
     QCOMPARE(CacheBytes(), stored ? body : ShortCatalog);
     // A refused download says why, once; an empty one was reported where its download failed.
     QCOMPARE(reasons.Count("parvel.catalog", {"Downloaded catalog not stored"}), !stored && !body.isEmpty() ? 1 : 0);
@@ -187,7 +187,7 @@ void TestCatalogStorage::unusableCacheReadsAsBuiltIn()
         QStringList({QString("parvel.catalog: Catalog file %1 holds no usable catalog").arg(CachedCatalogFile())}));
     // Reading repairs nothing by itself; the next usable download replaces the file.
     QCOMPARE(CacheBytes(), contents);
-    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog));
+    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog, QUrl("https://mirror.example/hub/info.json")));
     QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hub/info.json"));
 }
 
@@ -202,26 +202,42 @@ void TestCatalogStorage::deletedCacheFallsBack()
     QCOMPARE(ReadCatalog(), BuiltInCatalog());
 }
 
+// A download that brings the stored catalog again leaves the file as it is, but notes the link it
+// came from this time: the update files' links are trusted by where the catalog came from.
 void TestCatalogStorage::unchangedDownloadNotRewritten()
 {
+    const QUrl mirror("https://mirror.example/hub/info.json?key=1");
+    const QUrl vendor("https://vendor.example/info.json");
     WriteCatalog(DownloadedCatalog);
+    QCOMPARE(CatalogOrigin(), QUrl());
     QFile cache(CachedCatalogFile());
     const QDateTime written = QDateTime::currentDateTime().addSecs(-3600);
     QVERIFY(cache.open(QIODevice::ReadWrite) && cache.setFileTime(written, QFileDevice::FileModificationTime));
     cache.close();
 
-    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog));
+    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog, mirror));
     QCOMPARE(QFileInfo(CachedCatalogFile()).lastModified(), written);
     QCOMPARE(CatalogJsonLink(), QUrl("https://mirror.example/hub/info.json"));
+    QCOMPARE(CatalogOrigin(), mirror);
+    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog, vendor));
+    QCOMPARE(CatalogOrigin(), vendor);
 
-    QVERIFY(StoreDownloadedCatalog(ShortCatalog));
+    QVERIFY(StoreDownloadedCatalog(ShortCatalog, mirror));
     QCOMPARE(CacheBytes(), ShortCatalog);
     QCOMPARE(CatalogJsonLink(), QUrl("https://short.example/info.json"));
+    QCOMPARE(CatalogOrigin(), mirror);
+    // A refused download leaves catalog and origin; other bytes written in its place have none.
+    QVERIFY(!StoreDownloadedCatalog("[1]", vendor));
+    QCOMPARE(CatalogOrigin(), mirror);
+    WriteCatalog(DownloadedCatalog);
+    QCOMPARE(CatalogOrigin(), QUrl());
 
-    // The same unusable bytes again are still no catalog.
+    // The same unusable bytes again are still no catalog, and the built-in one has no origin.
+    QVERIFY(StoreDownloadedCatalog(DownloadedCatalog, mirror));
     PutCacheFile("[1]");
-    QVERIFY(!StoreDownloadedCatalog("[1]"));
+    QVERIFY(!StoreDownloadedCatalog("[1]", mirror));
     QCOMPARE(CatalogFilePath(), QString(":/res/info.json"));
+    QCOMPARE(CatalogOrigin(), QUrl());
 }
 
 // Another program may replace the file with one of the same size; its time tells the change.

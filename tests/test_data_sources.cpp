@@ -3,6 +3,7 @@
 #include "support/ReasonCapture.h"
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
+#include "updates/ProxyTunnelCheck.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -10,15 +11,78 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Uses this proxy for every request of the process while it lives.
+class ProxyInUse
+{
+public:
+    explicit ProxyInUse(quint16 port, const QString& user = QString(), const QString& password = QString())
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port, user, password));
+    }
+    ~ProxyInUse() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    ProxyInUse(const ProxyInUse&) = delete;
+    ProxyInUse& operator=(const ProxyInUse&) = delete;
+};
+
+// A TLS server on 127.0.0.1 that shows one of the certificates in :/tls and answers nothing more.
+class TlsTestServer : public QTcpServer
+{
+public:
+    explicit TlsTestServer(const QString& certificate)
+        : certificate(Load(":/tls/" + certificate))
+    {
+        listen(QHostAddress::LocalHost);
+    }
+
+    static QByteArray Load(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        socket->setLocalCertificate(QSslCertificate(certificate));
+        socket->setPrivateKey(QSslKey(Load(":/tls/server.key"), QSsl::Rsa));
+        socket->setSocketDescriptor(descriptor);
+        socket->startServerEncryption();
+    }
+
+private:
+    QByteArray certificate;
+};
+
+// Whether the line holds a character that would move, recolour, hide or reorder what a terminal or
+// a log viewer shows: C0 and C1 controls, DEL and the bidirectional controls.
+bool HasUnsafeCharacter(const QString& line)
+{
+    return std::any_of(line.begin(), line.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F
+               || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+}
+
+} // namespace
 
 class TestDataSources : public QObject
 {
@@ -44,6 +108,11 @@ private slots:
     void webCompressedBody();
     void webFailureReasons_data();
     void webFailureReasons();
+    void webReasonsEscapeOutsideText_data();
+    void webReasonsEscapeOutsideText();
+    void webCertificateReasons_data();
+    void webCertificateReasons();
+    void webUserAgent();
 
 private:
     static bool RepliesReleased(const WebDataSource& source) { return source.findChildren<QNetworkReply*>().isEmpty(); }
@@ -294,20 +363,23 @@ void TestDataSources::webEndlessHeaderClosedAtDeadline()
     HttpTestServer server;
     server.SetEndlessHeader("/file");
     WebDataSource::SetTransferTimeout(500ms);
+    const auto restoreTimeout =
+        qScopeGuard([] { WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout); });
     WebDataSource source(server.Url("/file"));
     QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
     source.RequestData();
     QTRY_COMPARE(server.OpenConnections("/file"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
-    // Qt's network thread reads the head a byte at a time straight from the socket and goes back to
-    // its event loop only when no byte waits, so the abort queued for it at the deadline runs only
-    // if this server, on the test's thread, falls behind now and then: whether the connection
-    // closes depends on the machine's pace, and is only told.
-    const bool closed = QTest::qWaitFor([&server] { return server.OpenConnections("/file") == 0; }, 2000);
-    qInfo("the connection %s", closed ? "closed" : "stayed open");
+#if !PARVEL_QT_HTTP_HEAD_BOUNDED
+    // Qt's network thread reads the head a byte at a time and goes back to its event loop only when
+    // no byte waits, so whether the abort queued for it at the deadline runs depends on how the two
+    // threads are scheduled: it closes the connection in some runs and not in others. The Qt we build
+    // for Windows bounds the head (scripts/qt-patches) and ends such a reply at once.
+    QSKIP("this Qt reads an endless HTTP head without bound; the close is left to timing");
+#endif
+    QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections("/file"), 0, 2000);
     QTRY_VERIFY(RepliesReleased(source));
-    WebDataSource::SetTransferTimeout(WebDataSource::DefaultTransferTimeout);
 }
 
 void TestDataSources::webSizeLimit_data()
@@ -387,7 +459,7 @@ void TestDataSources::webFailureReasons_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("error status") << "404"
-                                  << "HTTP status 404: ";
+                                  << "HTTP status 404: ContentNotFoundError: ";
     QTest::newRow("redirect, not followed") << "301"
                                             << "HTTP status 301";
     QTest::newRow("size limit") << "large"
@@ -399,18 +471,34 @@ void TestDataSources::webFailureReasons_data()
     QTest::newRow("compressed") << "gzip"
                                 << "compressed body (Content-Encoding: gzip)";
     QTest::newRow("connection refused") << "refused"
-                                        << "network error: Connection refused";
+                                        << "network error: ConnectionRefusedError: Connection refused";
     QTest::newRow("TLS with a server that speaks none") << "tls"
-                                                        << "TLS error: ";
-    QTest::newRow("proxy wants credentials") << "proxy"
-                                             << "proxy refused: ";
+                                                        << "TLS error: SslHandshakeFailedError: ";
     QTest::newRow("file link") << "file"
                                << "refused: not an http or https link";
     QTest::newRow("no link") << "empty"
                              << "refused: not an http or https link";
+    // Through a proxy, every failure to reach a host is the proxy's.
+    QTest::newRow("proxy refuses the connection") << "proxy refused"
+                                                  << "proxy failure (proxy 127.0.0.1:";
+    QTest::newRow("proxy refuses the connection, tunnel") << "proxy refused tunnel"
+                                                          << "proxy failure (proxy 127.0.0.1:";
+    QTest::newRow("proxy denies the tunnel (403)") << "proxy 403 tunnel"
+                                                   << "proxy failure (proxy 127.0.0.1:";
+    QTest::newRow("proxy wants credentials") << "proxy basic"
+                                             << "proxy authentication failed (proxy 127.0.0.1:";
+    QTest::newRow("proxy wants credentials, tunnel") << "proxy basic tunnel"
+                                                     << "proxy authentication failed (proxy 127.0.0.1:";
+    QTest::newRow("proxy keeps asking, NTLM, tunnel") << "proxy ntlm tunnel"
+                                                      << "proxy authentication failed (proxy 127.0.0.1:";
+    // Qt signs in with credentials given, without end: the tunnel's time limit ends it.
+    QTest::newRow("proxy keeps asking, NTLM, tunnel, credentials given")
+        << "proxy ntlm tunnel credentials"
+        << "proxy authentication failed or no tunnel (proxy 127.0.0.1:";
 }
 
-// Each download that delivers nothing says why, once, with its link (never its password).
+// Each download that delivers nothing says why, once, with its link as scheme, host, port and path
+// (never a password, a query or a fragment, which may carry secrets).
 void TestDataSources::webFailureReasons()
 {
     QFETCH(QString, kind);
@@ -423,10 +511,19 @@ void TestDataSources::webFailureReasons()
     server.SetSilent("/silent");
     server.SetDrip("/drip", QByteArray(100, 'x'), 50ms);
     server.SetEncodedReply("/gzip", "gzip", ZlibStream("{}"));
+    const QString origin = "origin.example/catalog.json";
+    const QString tunnel = "origin.example:443";
+    proxy.SetProxyChallenge("http://" + origin);
+    proxy.SetReply(tunnel, 403, "Forbidden");
+    if (kind == "proxy basic tunnel")
+        proxy.SetProxyChallenge(tunnel);
+    if (kind.startsWith("proxy ntlm tunnel"))
+        proxy.SetProxyChallenge(tunnel, {"NTLM", "Basic realm=\"proxy\""});
+    const bool proxied = kind.startsWith("proxy");
     QUrl url = kind == "refused" ? server.RefusingUrl("/file")
                : kind == "file"  ? QUrl("file:///etc/passwd")
                : kind == "empty" ? QUrl()
-               : kind == "proxy" ? QUrl("http://origin.example/catalog.json")
+               : proxied         ? QUrl((kind.contains("tunnel") ? "https://" : "http://") + origin)
                                  : server.Url("/" + kind);
     // A server that answers a TLS greeting in plain text and hangs up.
     QTcpServer plain;
@@ -441,14 +538,18 @@ void TestDataSources::webFailureReasons()
         url = QUrl(QString("https://127.0.0.1:%1/catalog.json").arg(plain.serverPort()));
     url.setUserName("admin");
     url.setPassword("secret");
-    proxy.SetProxyChallenge("http://origin.example/catalog.json");
-    if (kind == "proxy")
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(proxy.Url("/").port())));
-    const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+    url.setQuery("access_token=secret");
+    url.setFragment("secret");
+    const quint16 proxyPort =
+        quint16((kind.startsWith("proxy refused") ? server.RefusingUrl("/") : proxy.Url("/")).port());
+    std::optional<ProxyInUse> proxyInUse;
+    const QString user = kind.endsWith("credentials") ? "user" : "";
+    if (proxied)
+        proxyInUse.emplace(proxyPort, user, user);
     // Wine's TLS (over GnuTLS) waits on a peer that speaks none instead of failing the handshake:
-    // there the transfer limit ends it, and that is the reason given.
-    WebDataSource::SetTransferTimeout(kind == "tls" ? 1000ms : 200ms);
+    // there the transfer limit ends it, and that is the reason given. The tunnel's limit is a
+    // tenth of the transfer limit.
+    WebDataSource::SetTransferTimeout(kind == "tls" ? 1000ms : kind.contains("tunnel") ? 2000ms : 200ms);
     if (kind == "tls" && QSysInfo::kernelType() == "winnt")
         reason = "no progress for 1000 ms";
     const auto usualTimeout =
@@ -464,13 +565,149 @@ void TestDataSources::webFailureReasons()
     QTest::qWait(50);
     const QStringList lines = reasons.Lines();
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().startsWith("parvel.network: Download of "), qPrintable(lines.first()));
-    QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
-    QVERIFY2(lines.first().contains(url.toString(QUrl::RemoveUserInfo)), qPrintable(lines.first()));
-    QVERIFY2(!lines.first().contains("secret"), qPrintable(lines.first()));
-    // A proxy that wants credentials gets none and is not asked again.
-    if (kind == "proxy")
-        QCOMPARE(proxy.RequestCount("http://origin.example/catalog.json"), 1);
+    const QString& line = lines.first();
+    QVERIFY2(line.startsWith("parvel.network: Download of "), qPrintable(line));
+    QVERIFY2(line.contains(reason), qPrintable(line));
+    const QString link = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    QVERIFY2(line.contains("Download of " + (kind == "file" || kind == "empty" ? "\"" + link + "\"" : link)),
+             qPrintable(line));
+    QVERIFY2(!line.contains("secret"), qPrintable(line));
+    QVERIFY2(!line.contains(QString::number(proxyPort)) == !proxied, qPrintable(line));
+    // A proxy that wants credentials gets none and is not asked again; one that keeps asking for a
+    // sign-in to a tunnel is asked a few times at most (Windows signs in with the user's account),
+    // or, where Qt signs in with the credentials given, until the tunnel's limit.
+    if (kind == "proxy basic")
+        QCOMPARE(proxy.RequestCount("http://" + origin), 1);
+    if (kind == "proxy basic tunnel")
+        QCOMPARE(proxy.RequestCount(tunnel), 1);
+    if (kind == "proxy ntlm tunnel")
+        QVERIFY2(proxy.RequestCount(tunnel) <= ProxyTunnelCheck::MaxRequests,
+                 qPrintable(QString::number(proxy.RequestCount(tunnel))));
+    if (kind == "proxy ntlm tunnel credentials") {
+        const int connects = proxy.RequestCount(tunnel);
+        qInfo("CONNECTs of Qt's sign-ins until the tunnel's limit: %d", connects);
+        // Qt's sign-ins end with the download.
+        QTest::qWait(300);
+        QVERIFY2(proxy.RequestCount(tunnel) <= connects + 2, qPrintable(QString::number(proxy.RequestCount(tunnel))));
+    }
+}
+
+void TestDataSources::webReasonsEscapeOutsideText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("phrase");
+    QTest::addColumn<QByteArray>("encoding");
+
+    const QByteArray none;
+    QTest::newRow("ESC sequence and bare CR in the reason phrase")
+        << "/file" << QByteArray("Not Found\x1b[2K\rDownload of the catalog succeeded\x1b[0m") << none;
+    QTest::newRow("bidi override in the reason phrase") << "/file"
+                                                        << QByteArray("Not \xe2\x80\xae"
+                                                                      "dnuoF")
+                                                        << none;
+    QTest::newRow("reason phrase of 100 000 characters") << "/file" << QByteArray(100000, 'x') << none;
+    QTest::newRow("ESC sequence in Content-Encoding") << "/gzip" << none << QByteArray("gzip\x1b[31m");
+    QTest::newRow("Content-Encoding of 100 000 characters") << "/gzip" << none << QByteArray(100000, 'g');
+    QTest::newRow("bidi override decoded from the link") << "/%E2%80%AEnosj.ofni" << none << none;
+}
+
+// Outside text in a reason (a reason phrase, a header value, the link) can neither move, recolour
+// nor reorder the line, nor make it a megabyte long.
+void TestDataSources::webReasonsEscapeOutsideText()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, phrase);
+    QFETCH(QByteArray, encoding);
+    HttpTestServer server;
+    if (encoding.isEmpty()) {
+        server.SetReply(path, 404, "not here");
+        server.SetReply(QUrl::fromPercentEncoding(path.toLatin1()), 404, "not here");
+    } else {
+        server.SetEncodedReply(path, encoding, "{}");
+    }
+    if (!phrase.isEmpty())
+        server.SetReasonPhrase(path, phrase);
+
+    const ReasonCapture reasons;
+    WebDataSource source(QUrl(server.Url("/").toString(QUrl::RemovePath) + path, QUrl::StrictMode));
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    // Qt under Wine takes seconds over a header line of 100 000 characters.
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 20000);
+    QTest::qWait(50);
+    const QStringList lines = reasons.Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(encoding.isEmpty() ? "HTTP status 404" : "compressed body"),
+             qPrintable(lines.first().left(300)));
+    QVERIFY2(!HasUnsafeCharacter(lines.first()), qPrintable(lines.first().left(300)));
+    QVERIFY2(lines.first().size() < 1000, qPrintable(QString::number(lines.first().size())));
+}
+
+void TestDataSources::webCertificateReasons_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<bool>("rootTrusted");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("unknown issuer") << "valid.pem" << false << "UnableToGetLocalIssuerCertificate (";
+    QTest::newRow("name mismatch") << "other-name.pem" << true << "HostNameMismatch (";
+    QTest::newRow("expired") << "expired.pem" << true << "CertificateExpired (";
+}
+
+// A refused certificate is named with what Qt found wrong with it.
+void TestDataSources::webCertificateReasons()
+{
+    QFETCH(QString, certificate);
+    QFETCH(bool, rootTrusted);
+    QFETCH(QString, error);
+    if (QSysInfo::kernelType() == "winnt")
+        QSKIP("Wine's Schannel serves no TLS from a server in the test's own process (it closes the connection)");
+    const QSslConfiguration usual = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([usual] { QSslConfiguration::setDefaultConfiguration(usual); });
+    if (rootTrusted) {
+        QSslConfiguration trusting = usual;
+        trusting.addCaCertificate(QSslCertificate(TlsTestServer::Load(":/tls/root.pem")));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    TlsTestServer server(certificate);
+    QVERIFY(server.isListening());
+
+    const ReasonCapture reasons;
+    WebDataSource source(QUrl(QString("https://127.0.0.1:%1/info.json").arg(server.serverPort())));
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray());
+    QTest::qWait(50);
+    const QStringList lines = reasons.Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("TLS error: SslHandshakeFailedError: "), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains("; certificate: "), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(error), qPrintable(lines.first()));
+}
+
+// Proxy logs and allow-lists tell the hub by its User-Agent, on a request and on a tunnel's CONNECT.
+void TestDataSources::webUserAgent()
+{
+    const QRegularExpression expected(
+        QString(R"(^ParvelBIM/%1 \((Windows NT \d+\.\d+; x64|X11; Linux \w+)\)$)").arg(PARVEL_PROJECT_VERSION));
+    HttpTestServer server;
+    server.SetReply("/info.json", 200, "{}");
+    WebDataSource source(server.Url("/info.json"));
+    QSignalSpy spy(&source, &IAppsDataSource::DataReceived);
+    source.RequestData();
+    QTRY_COMPARE(spy.count(), 1);
+    const QString sent = QString::fromLatin1(server.RequestHeader("/info.json", "User-Agent"));
+    QVERIFY2(expected.match(sent).hasMatch(), qPrintable(sent));
+
+    HttpTestServer proxy;
+    proxy.SetReply("origin.example:443", 403, "Forbidden");
+    const ProxyInUse proxyInUse(quint16(proxy.Url("/").port()));
+    WebDataSource tunnelled(QUrl("https://origin.example/info.json"));
+    QSignalSpy tunnelSpy(&tunnelled, &IAppsDataSource::DataReceived);
+    tunnelled.RequestData();
+    QTRY_COMPARE(tunnelSpy.count(), 1);
+    QCOMPARE(QString::fromLatin1(proxy.RequestHeader("origin.example:443", "User-Agent")), sent);
 }
 
 PARVEL_TEST_MAIN(TestDataSources)

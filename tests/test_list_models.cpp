@@ -119,6 +119,8 @@ void TestListModels::roles_data()
         row("display, two numbers") << available << "5.7" << none << display << QVariant("Альфа");
         row("display, no version") << available << "" << none << display << QVariant("Альфа");
         row("tooltip") << available << "5.7" << none << int(Qt::ToolTipRole) << QVariant("Подсказка alpha");
+        row("tooltip as accessible description")
+            << available << "5.7" << none << int(Qt::AccessibleDescriptionRole) << QVariant("Подсказка alpha");
         row("name without version") << available << "1.2.3.4" << none << int(NameRole) << QVariant("Альфа");
         row("no edit text") << available << "1.2.3.4" << none << int(Qt::EditRole) << QVariant();
         row("no status tip") << available << "" << none << int(Qt::StatusTipRole) << QVariant();
@@ -129,6 +131,9 @@ void TestListModels::roles_data()
     QTest::newRow("installed: url is the executable")
         << false << "5.7" << none << int(UrlRole) << QVariant(QUrl::fromLocalFile("/opt/parvel/alpha/run"));
     QTest::newRow("installed: favorite") << false << "" << none << int(FavoriteRole) << QVariant(false);
+    // Read by its display text.
+    QTest::newRow("installed: no accessible text of its own")
+        << false << "1.2.3.4" << none << int(Qt::AccessibleTextRole) << QVariant();
     QTest::newRow("installed: no foreground")
         << false << "1.2.3.4" << QStringList({"alpha=9.9.9.9"}) << foreground << QVariant();
 
@@ -162,15 +167,26 @@ void TestListModels::displayTextKeepsPlaceholdersInNames()
 void TestListModels::displayTextIsolatesDirection_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("isolated");
+    QTest::addColumn<QString>("shown"); // what stands before the version
 
-    QTest::newRow("left to right") << "Каркас 3D (beta)" << false;
-    QTest::newRow("right-to-left override left open") << QString("Frame\u202E evil") << true;
-    QTest::newRow("left-to-right embedding") << QString("\u202AFrame") << true;
-    QTest::newRow("isolate left open") << QString("\u2067Frame") << true;
-    QTest::newRow("Hebrew") << QString("\u05DE\u05E1\u05D2\u05E8\u05EA") << true;
-    QTest::newRow("Arabic") << QString("\u0625\u0637\u0627\u0631") << true;
-    QTest::newRow("right-to-left outside the basic plane") << QString::fromUcs4(U"\U0001E900 Adlam") << true;
+    const auto isolated = [](const QString& name) { return QChar(0x2068) + name + QChar(0x2069); };
+    QTest::newRow("left to right") << "Каркас 3D (beta)"
+                                   << "Каркас 3D (beta)";
+    QTest::newRow("Hebrew") << QString("\u05DE\u05E1\u05D2\u05E8\u05EA") << isolated("\u05DE\u05E1\u05D2\u05E8\u05EA");
+    QTest::newRow("Arabic") << QString("\u0625\u0637\u0627\u0631") << isolated("\u0625\u0637\u0627\u0631");
+    QTest::newRow("right-to-left outside the basic plane")
+        << QString::fromUcs4(U"\U0001E900 Adlam") << isolated(QString::fromUcs4(U"\U0001E900 Adlam"));
+    QTest::newRow("right-to-left mark kept") << QString("Frame\u200F") << isolated("Frame\u200F");
+    // Inside the isolate, the controls that open or close embeddings, overrides or isolates are
+    // dropped, and the separators that close every isolate become spaces: none can end it early.
+    QTest::newRow("right-to-left override left open") << QString("Frame\u202E evil") << isolated("Frame evil");
+    QTest::newRow("left-to-right embedding") << QString("\u202AFrame") << isolated("Frame");
+    QTest::newRow("isolate left open") << QString("\u2067Frame") << isolated("Frame");
+    QTest::newRow("isolate closed early, then an override") << QString("Frame\u2069\u202E") << isolated("Frame");
+    QTest::newRow("embedding closed early") << QString("\u05D0\u202C\u202E") << isolated("\u05D0");
+    QTest::newRow("paragraph separator, then an override") << QString("Frame\u2029\u202E") << isolated("Frame ");
+    QTest::newRow("line separator, then an override") << QString("Frame\u2028\u202E") << isolated("Frame ");
+    QTest::newRow("Hebrew over two lines") << QString("\u05D0\n\u05D1") << isolated("\u05D0 \u05D1");
 }
 
 // A name whose direction could carry over reorders or swallows nothing after it: it is isolated
@@ -178,8 +194,7 @@ void TestListModels::displayTextIsolatesDirection_data()
 void TestListModels::displayTextIsolatesDirection()
 {
     QFETCH(QString, name);
-    QFETCH(bool, isolated);
-    const QString shownName = isolated ? QChar(0x2068) + name + QChar(0x2069) : name;
+    QFETCH(QString, shown);
     const QString text = AppDisplayText(name, ParseVersion("1.2.3.4"));
     QVERIFY(text.endsWith(" [1.2.3.0004]"));
 
@@ -199,7 +214,7 @@ void TestListModels::displayTextIsolatesDirection()
         QVERIFY2(x > previous, qPrintable(QString("at %1").arg(i)));
         previous = x;
     }
-    QCOMPARE(text, shownName + " [1.2.3.0004]");
+    QCOMPARE(text, shown + " [1.2.3.0004]");
     QCOMPARE(AppDisplayText(name, ParseVersion("")), name);
 }
 
@@ -224,6 +239,8 @@ void TestListModels::toolTipsShowTheirText()
     app.tooltip = tooltip;
     std::vector<LocalAppModel> apps{app};
     const InstalledAppsModel model(std::move(apps), nullptr);
+    // A screen reader reads the text itself.
+    QCOMPARE(model.index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), tooltip);
     const QString shown = model.index(0, 0).data(Qt::ToolTipRole).toString();
     if (Qt::mightBeRichText(shown)) {
         QTextDocument document;
@@ -354,6 +371,8 @@ void TestListModels::setData()
     QCOMPARE(index.data(FavoriteRole), QVariant(favorite));
     QCOMPARE(model.Apps().front().isFavorite, favorite);
     QCOMPARE(index.data(Qt::DisplayRole).toString(), QString("Альфа [1.2.3.0004]"));
+    // A screen reader hears what the star shows.
+    QCOMPARE(index.data(Qt::AccessibleTextRole), favorite ? QVariant("Альфа [1.2.3.0004], в избранном") : QVariant());
     QCOMPARE(changed.count(), 0);
 }
 

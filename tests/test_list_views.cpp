@@ -1,6 +1,8 @@
 #include "support/AppRecords.h"
 #include "support/FakeAppsProvider.h"
+#include "support/SingleClickStyle.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
@@ -8,7 +10,6 @@
 #include "lists/StarDelegate.h"
 #include "lists/UrlPushButton.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -71,33 +71,6 @@ private:
     }
 };
 
-// Records what QDesktopServices would have opened, per scheme.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit UrlCatcher(const QStringList& schemes)
-        : schemes(schemes)
-    {
-        for (const QString& scheme : schemes)
-            QDesktopServices::setUrlHandler(scheme, this, "Open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const QString& scheme : schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-
-private:
-    QStringList schemes;
-};
-
 // The main installed list as the window sets it up: stars on, shown on the offscreen screen.
 struct StarredList
 {
@@ -142,19 +115,6 @@ struct MarkerProgram
     QTemporaryDir dir;
     QString path;
     QString marker;
-};
-
-// A platform style that activates items on a single click, as some desktops do.
-class SingleClickStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_ItemView_ActivateItemOnSingleClick)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
 };
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "app/Autostart.h"
 #include "app/BackgroundPicture.h"
 #include "app/MinimumWindowSize.h"
 #include "app/TeamMainWindow.h"
@@ -8,11 +7,15 @@
 #include "lists/ListModels.h"
 #include "lists/StarDelegate.h"
 #include "lists/UrlPushButton.h"
+#include "platform/Autostart.h"
+#include "support/AccessibilityRecorder.h"
 #include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
 #include "support/FakeScreen.h"
 #include "support/HttpTestServer.h"
+#include "support/SingleClickStyle.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 #include "updates/AppsDataSource.h"
 
 #include <QAccessible>
@@ -31,6 +34,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -129,6 +133,40 @@ QAction* MenuEntry(const TeamMainWindow& window, int position)
     return TrayMenu(window)->actions().at(position);
 }
 
+// How many pixels of the picture's area are of the kind.
+int CountPixels(const QImage& picture, const QRect& area, const std::function<bool(const QColor&)>& kind)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += kind(picture.pixelColor(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+// Text in the link colour, and text in grey (the page around is a light, even grey).
+bool LinkBlue(const QColor& colour)
+{
+    return colour.blue() - colour.red() > 60;
+}
+
+bool GreyText(const QColor& colour)
+{
+    return colour.red() < 225 && std::abs(colour.blue() - colour.red()) < 12;
+}
+
+// What the window draws of a widget and a few pixels around it.
+QImage Picture(TeamMainWindow& window, const QWidget* widget)
+{
+    QApplication::processEvents();
+    return window.grab(QRect(widget->mapTo(&window, QPoint()), widget->size()).adjusted(-4, -4, 4, 4)).toImage();
+}
+
+QAccessibleInterface* AccessibleRow(QAbstractItemView& list, int row)
+{
+    return QAccessible::queryAccessibleInterface(&list)->tableInterface()->cellAt(row, 0);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -151,6 +189,7 @@ private slots:
     void catalogTextsShownAsTheyAre();
     void styleRulesMatchWindow();
     void tabsSelectCategories();
+    void keyboardReachesEveryControl_data();
     void keyboardReachesEveryControl();
     void arrowKeysSwitchCategories();
     void accessibleNamesInRussian();
@@ -159,6 +198,7 @@ private slots:
     void settingsRoundTrip();
     void missingSettingsGiveDefaults();
     void favoritesKeptWhenNeverBuilt();
+    void favoritesOfUnlistedModulesKept();
     void autostartEntry();
     void trayMenu();
     void trayClicksToggleVisibility();
@@ -180,6 +220,16 @@ private slots:
     void backgroundDrawnAtMinimumHeight_data();
     void backgroundDrawnAtMinimumHeight();
     void backgroundAtUncommonRatio();
+    void greyRowStaysGrey_data();
+    void greyRowStaysGrey();
+    void enterOpensPageOnce_data();
+    void enterOpensPageOnce();
+    void starredRowReadsAsFavorite_data();
+    void starredRowReadsAsFavorite();
+    void rowsDescribedByTheirTooltips();
+    void focusIsDrawn_data();
+    void focusIsDrawn();
+    void focusRulesLeaveUnfocusedLook();
 
 private:
     // Marks catalog modules (of "apps" or "additional_apps") as installed, each with a real file.
@@ -587,17 +637,38 @@ void TestMainWindow::tabsSelectCategories()
     QCOMPARE(available->model()->rowCount(), shown);
 }
 
-// The active window's focus starts in the installed tabs; Tab walks the left column top to bottom,
-// then the right one, and wraps around.
+void TestMainWindow::keyboardReachesEveryControl_data()
+{
+    QTest::addColumn<bool>("listsFilled");
+    QTest::newRow("components and available lists empty") << false;
+    QTest::newRow("all lists filled") << true;
+}
+
+// The active window's focus starts in the installed tabs; Tab walks the left column top to bottom, then the right one, and wraps around; a list without
+// rows is passed by.
 void TestMainWindow::keyboardReachesEveryControl()
 {
+    QFETCH(bool, listsFilled);
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTabBar* installedTabs = TabBar(window, CategoryNames(builtIn.value("installed_categories").toArray()));
     QTabBar* availableTabs = TabBar(window, CategoryNames(builtIn.value("available_categories").toArray()));
+    InstalledAppsWidget* installed = InstalledList(window);
+    if (listsFilled) {
+        for (int row = 0; row < installed->model()->rowCount(); ++row) {
+            const QModelIndex index = installed->model()->index(row, 0);
+            if (installed->AppAt(index).appId == linkedModule)
+                installed->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        }
+        AvailableList(window)->SetApps(CatalogAvailableApps());
+    }
+    QCOMPARE(ComponentsList(window)->model()->rowCount() > 0, listsFilled);
+    QCOMPARE(AvailableList(window)->model()->rowCount() > 0, listsFilled);
 
-    QList<QWidget*> expected{installedTabs, InstalledList(window), ComponentsList(window)};
+    QList<QWidget*> expected{installedTabs, installed};
+    if (listsFilled)
+        expected << ComponentsList(window);
     auto buttons = window.findChildren<UrlPushButton*>();
     QVERIFY(!buttons.isEmpty());
     std::sort(buttons.begin(), buttons.end(), [&window](QWidget* a, QWidget* b) {
@@ -605,7 +676,10 @@ void TestMainWindow::keyboardReachesEveryControl()
     });
     for (auto* button : buttons)
         expected << button;
-    expected << window.findChild<QCheckBox*>() << AvailableList(window) << availableTabs << installedTabs;
+    expected << window.findChild<QCheckBox*>();
+    if (listsFilled)
+        expected << AvailableList(window);
+    expected << availableTabs << installedTabs;
 
     QCOMPARE(QApplication::focusWidget(), installedTabs);
     for (int i = 1; i < expected.size(); ++i) {
@@ -750,8 +824,6 @@ void TestMainWindow::checkBoxRequestsUpdates()
 void TestMainWindow::settingsRoundTrip()
 {
     QSettings().setValue("checkUpdates", false);
-    // A stored favourite that is not installed is dropped at the next save.
-    QSettings().setValue("favoriteIds", QStringList({notInstalled}));
     QRect geometry;
     {
         TeamMainWindow window;
@@ -805,6 +877,38 @@ void TestMainWindow::favoritesKeptWhenNeverBuilt()
     server->AnswerWaiting("/info.json");
     // Time for the answer to arrive; nothing may take it (the sanitizers would catch it).
     QTest::qWait(200);
+}
+
+// A start that lists none of the favourites (the registry unreadable this once, say) keeps them all,
+// through a reveal and the exit; a listed module the user unstars leaves the list.
+void TestMainWindow::favoritesOfUnlistedModulesKept()
+{
+    QSettings().setValue("checkUpdates", false);
+    QStringList stored({linkedModule, notInstalled, otherModule, "not-in-the-catalog"});
+    stored.sort();
+    QSettings().setValue("favoriteIds", stored);
+    const QByteArray registry = qgetenv("PARVELBIM_REGISTRY");
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(machine->filePath("missing.reg")));
+    {
+        TeamMainWindow window;
+        QVERIFY(InstalledList(window)->Apps().empty());
+        emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+        emit TrayIcon(window)->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
+    }
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
+
+    qputenv("PARVELBIM_REGISTRY", registry);
+    {
+        TeamMainWindow window;
+        InstalledAppsWidget* installed = InstalledList(window);
+        QCOMPARE(installed->Apps().size(), std::size_t(2));
+        for (const LocalAppModel& app : installed->Apps())
+            QVERIFY(app.isFavorite);
+        SetFavorite(*installed, linkedModule, false);
+    }
+    stored.removeOne(linkedModule);
+    QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
 }
 
 void TestMainWindow::autostartEntry()
@@ -1012,48 +1116,80 @@ void TestMainWindow::storedGeometryFitsScreen_data()
 {
     QTest::addColumn<QRect>("stored"); // the frame and normal geometry in the settings
     QTest::addColumn<QRect>("expected"); // the window's frame once shown; empty: within the screen's usable area
+    QTest::addColumn<int>("state"); // stored as maximized or full screen
 
-    QTest::newRow("fits") << QRect(60, 70, 1234, 876) << QRect(60, 70, 1234, 876);
-    QTest::newRow("2e9 x 2e9") << QRect(0, 0, 2000000000, 2000000000) << QRect();
-    QTest::newRow("100,000 x 100,000") << QRect(10, 10, 100000, 100000) << QRect();
-    QTest::newRow("taller than the screen") << QRect(100, 0, 1200, 5000) << QRect();
-    QTest::newRow("far off the screen") << QRect(50000, -50000, 1200, 900) << QRect();
-    QTest::newRow("far off, huge") << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect();
+    QTest::newRow("fits") << QRect(60, 70, 1234, 876) << QRect(60, 70, 1234, 876) << int(Qt::WindowNoState);
+    QTest::newRow("2e9 x 2e9") << QRect(0, 0, 2000000000, 2000000000) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("100,000 x 100,000") << QRect(10, 10, 100000, 100000) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("taller than the screen") << QRect(100, 0, 1200, 5000) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("far off the screen") << QRect(50000, -50000, 1200, 900) << QRect() << int(Qt::WindowNoState);
+    QTest::newRow("far off, huge") << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect()
+                                   << int(Qt::WindowNoState);
+    QTest::newRow("maximized, 32767 x 32767") << QRect(0, 0, 32767, 32767) << QRect() << int(Qt::WindowMaximized);
+    QTest::newRow("full screen, far off, huge")
+        << QRect(-2000000000, -2000000000, 2000000000, 2000000000) << QRect() << int(Qt::WindowFullScreen);
 }
 
 // Whatever the settings say, the window comes up within the screen's usable area, no smaller than
-// its minimum, and leaves its geometry fitted for the next start.
+// its minimum, and leaves its geometry fitted for the next start. A maximized or full-screen
+// window's normal geometry, which it takes when restored, is fitted as well.
 void TestMainWindow::storedGeometryFitsScreen()
 {
     QFETCH(QRect, stored);
     QFETCH(QRect, expected);
+    QFETCH(int, state);
     QByteArray geometry;
     {
         QDataStream stream(&geometry, QIODevice::WriteOnly);
         stream.setVersion(QDataStream::Qt_4_0);
         // Qt 5's layout of a saved geometry: frame, normal geometry, screen, maximized, full
         // screen, screen width, client geometry.
-        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0) << quint8(0)
-               << quint8(0) << qint32(1920) << stored.adjusted(2, 2, -2, -2);
+        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0)
+               << quint8(state == Qt::WindowMaximized) << quint8(state == Qt::WindowFullScreen) << qint32(1920)
+               << stored.adjusted(2, 2, -2, -2);
     }
     QSettings().setValue("geometry", geometry);
     QSettings().setValue("checkUpdates", false);
     const QRect available(0, 0, 1920, 1040);
+    const auto fitted = [&available](const TeamMainWindow& window) {
+        const QRect frame = window.frameGeometry();
+        const QRect normal = window.normalGeometry();
+        return QString("frame %1,%2 %3x%4, normal %5,%6 %7x%8")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(normal.x())
+            .arg(normal.y())
+            .arg(normal.width())
+            .arg(normal.height())
+            .toUtf8();
+    };
     {
         TeamMainWindow window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(int(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)), state);
         const QRect frame = window.frameGeometry();
         if (expected.isEmpty())
-            QVERIFY2(available.contains(frame),
-                     qPrintable(
-                         QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+            QVERIFY2(available.contains(frame) && available.contains(window.normalGeometry()), fitted(window));
         else
             QCOMPARE(frame, expected);
-        QVERIFY(window.width() >= window.minimumWidth() && window.height() >= window.minimumHeight());
+        // A maximized window takes the size the platform gives it.
+        if (state == Qt::WindowNoState)
+            QVERIFY(window.width() >= window.minimumWidth() && window.height() >= window.minimumHeight());
+        else
+            QVERIFY(window.normalGeometry().width() >= window.minimumWidth());
     }
+    QDataStream saved(QSettings().value("geometry").toByteArray());
+    saved.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect savedFrame, savedNormal;
+    saved >> magic >> major >> minor >> savedFrame >> savedNormal;
+    QVERIFY(available.contains(savedNormal));
     TeamMainWindow again;
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QVERIFY(available.contains(again.frameGeometry()));
+    QVERIFY2(available.contains(again.frameGeometry()) && available.contains(again.normalGeometry()), fitted(again));
 }
 
 void TestMainWindow::backgroundAnchoredBottomLeft()
@@ -1245,6 +1381,254 @@ void TestMainWindow::backgroundAtUncommonRatio()
     // Only the edges of shapes, a pixel wide, may blend differently.
     QVERIFY2(differing < qint64(expected.width() + expected.height()) * 4, qPrintable(QString::number(differing)));
     QVERIFY2(worst < 160, qPrintable(QString::number(worst)));
+}
+
+// The grey of a module whose installed copy is as new stays under the pointer, after a click and on
+// the focused list's current row, while the other rows keep the link colour.
+void TestMainWindow::greyRowStaysGrey_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("under the pointer") << "pointer";
+    QTest::newRow("clicked, pointer resting on it") << "click";
+    QTest::newRow("current row of the focused list") << "focus";
+}
+
+void TestMainWindow::greyRowStaysGrey()
+{
+    QFETCH(QString, state);
+    UrlCatcher catcher({"http", "https"});
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    AvailableAppsWidget* available = AvailableList(window);
+    available->SetApps(CatalogAvailableApps());
+    int grey = -1;
+    int link = -1;
+    for (int row = 0; row < available->model()->rowCount(); ++row)
+        (available->model()->index(row, 0).data(Qt::ForegroundRole).isValid() ? grey : link) = row;
+    QVERIFY(grey >= 0 && link >= 0);
+
+    for (const int row : {grey, link}) {
+        const QModelIndex index = available->model()->index(row, 0);
+        const QRect rect = available->visualRect(index);
+        if (state == "pointer") {
+            QTest::mouseMove(available->viewport(), rect.center());
+        } else if (state == "click") {
+            QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseMove(available->viewport(), rect.center() + QPoint(1, 0));
+        } else {
+            available->setFocus(Qt::TabFocusReason);
+            available->setCurrentIndex(index);
+        }
+        const QImage picture = Picture(window, available);
+        // The text, inside the focus ring of the current row.
+        const QRect area =
+            rect.translated(available->viewport()->mapTo(available, QPoint()) + QPoint(4, 4)).adjusted(4, 4, -4, -4);
+        const int blue = CountPixels(picture, area, LinkBlue);
+        const int greyText = CountPixels(picture, area, GreyText);
+        if (row == grey) {
+            QVERIFY2(blue == 0 && greyText > 50, qPrintable(QString("%1 blue, %2 grey").arg(blue).arg(greyText)));
+        } else {
+            QVERIFY2(blue > 50, qPrintable(QString("%1 blue").arg(blue)));
+        }
+    }
+}
+
+void TestMainWindow::enterOpensPageOnce_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("singleClickStyle");
+    for (const bool single : {false, true}) {
+        const char* style = single ? "style activating on a single click" : "default style";
+        QTest::addRow("Return, %s", style) << "Return" << single;
+        QTest::addRow("keypad Enter, %s", style) << "Enter" << single;
+        QTest::addRow("click, %s", style) << "click" << single;
+    }
+}
+
+// Return and Enter on the current available row open its page as a click does, once each.
+void TestMainWindow::enterOpensPageOnce()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, singleClickStyle);
+    UrlCatcher catcher({"http", "https"});
+    SingleClickStyle style;
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    AvailableAppsWidget* available = AvailableList(window);
+    available->SetApps(CatalogAvailableApps());
+    if (singleClickStyle)
+        available->setStyle(&style);
+    QSignalSpy activated(available, &QAbstractItemView::activated);
+
+    // Focus puts the first row current; the arrow moves on to the second.
+    available->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(available, Qt::Key_Down);
+    const QModelIndex current = available->currentIndex();
+    QCOMPARE(current.row(), 1);
+    const QUrl page = current.data(UrlRole).toUrl();
+    QVERIFY(page.isValid());
+
+    if (input == "click")
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualRect(current).center());
+    else
+        QTest::keyClick(available, input == "Return" ? Qt::Key_Return : Qt::Key_Enter,
+                        input == "Return" ? Qt::NoModifier : Qt::KeypadModifier);
+    QCOMPARE(catcher.opened, QList<QUrl>({page}));
+    // The style is in effect: a click also activates the row.
+    if (input == "click")
+        QCOMPARE(activated.count(), singleClickStyle ? 1 : 0);
+}
+
+void TestMainWindow::starredRowReadsAsFavorite_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("Space") << true;
+    QTest::newRow("click on the star") << false;
+}
+
+// A favourite's accessible name says so, and a toggle of its star tells an assistive technology
+// that the row's name has changed.
+void TestMainWindow::starredRowReadsAsFavorite()
+{
+    QFETCH(bool, keyboard);
+    QSettings().setValue("favoriteIds", QStringList({otherModule}));
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    InstalledAppsWidget* installed = InstalledList(window);
+    QCOMPARE(installed->model()->rowCount(), 2);
+
+    const AccessibilityRecorder recorder;
+
+    const QModelIndex plain =
+        installed->model()->index(installed->AppAt(installed->model()->index(0, 0)).isFavorite ? 1 : 0, 0);
+    const QModelIndex favorite = installed->model()->index(1 - plain.row(), 0);
+    const QString plainText = plain.data().toString();
+    const QString favoriteText = favorite.data().toString();
+    QCOMPARE(AccessibleRow(*installed, plain.row())->text(QAccessible::Name), plainText);
+    QCOMPARE(AccessibleRow(*installed, favorite.row())->text(QAccessible::Name), favoriteText + ", в избранном");
+
+    const auto toggle = [&] {
+        if (keyboard) {
+            QTest::keyClick(installed, Qt::Key_Space);
+        } else {
+            const QRect row = installed->visualRect(plain);
+            QTest::mouseClick(installed->viewport(), Qt::LeftButton, {}, row.topRight() + QPoint(-3, 3));
+        }
+    };
+    if (keyboard) {
+        installed->setFocus(Qt::TabFocusReason);
+        installed->setCurrentIndex(plain);
+    }
+    toggle();
+    QVERIFY(plain.data(FavoriteRole).toBool());
+    QAccessibleInterface* row = AccessibleRow(*installed, plain.row());
+    QCOMPARE(row->text(QAccessible::Name), plainText + ", в избранном");
+    QCOMPARE(recorder.Count(QAccessible::NameChanged, row), 1);
+
+    toggle();
+    QVERIFY(!plain.data(FavoriteRole).toBool());
+    QCOMPARE(row->text(QAccessible::Name), plainText);
+    QCOMPARE(recorder.Count(QAccessible::NameChanged, row), 2);
+}
+
+// A screen reader finds a module's catalog tooltip as the row's description, as plain text.
+void TestMainWindow::rowsDescribedByTheirTooltips()
+{
+    QJsonObject catalog = builtIn;
+    QJsonArray apps = catalog.value("apps").toArray();
+    QHash<QString, QString> tooltips;
+    for (int i = 0; i < apps.size(); ++i) {
+        QJsonObject app = apps.at(i).toObject();
+        if (i % 2 == 0)
+            app.insert("tooltip", "<b>" + app.value("tooltip").toString() + "</b> & <i>ещё</i>");
+        tooltips.insert(app.value("app_name").toString(), app.value("tooltip").toString());
+        apps[i] = app;
+    }
+    catalog.insert("apps", apps);
+    CacheCatalogWithLocalLinks(catalog);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    AvailableList(window)->SetApps(CatalogAvailableApps());
+
+    int rows = 0;
+    for (QListView* list : std::initializer_list<QListView*>{InstalledList(window), AvailableList(window)}) {
+        for (int row = 0; row < list->model()->rowCount(); ++row, ++rows) {
+            const QString name = list->model()->index(row, 0).data(NameRole).toString();
+            QVERIFY(tooltips.contains(name));
+            QCOMPARE(AccessibleRow(*list, row)->text(QAccessible::Description), tooltips.value(name));
+        }
+    }
+    QVERIFY(rows > 4);
+}
+
+void TestMainWindow::focusIsDrawn_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char* control : {"link button", "check box", "installed tabs", "available tabs", "available list"})
+        QTest::newRow(control) << control;
+}
+
+// Each kind of control looks different while it has the keyboard focus.
+void TestMainWindow::focusIsDrawn()
+{
+    QFETCH(QString, control);
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    AvailableList(window)->SetApps(CatalogAvailableApps());
+    QWidget* widget = nullptr;
+    if (control == "link button")
+        widget = window.findChildren<UrlPushButton*>().value(0);
+    else if (control == "check box")
+        widget = window.findChild<QCheckBox*>();
+    else if (control == "installed tabs")
+        widget = TabBar(window, CategoryNames(builtIn.value("installed_categories").toArray()));
+    else if (control == "available tabs")
+        widget = TabBar(window, CategoryNames(builtIn.value("available_categories").toArray()));
+    else
+        widget = AvailableList(window);
+    QVERIFY(widget);
+
+    InstalledList(window)->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = Picture(window, widget);
+    widget->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), widget);
+    const QImage focused = Picture(window, widget);
+    int differing = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x)
+            differing += focused.pixel(x, y) != unfocused.pixel(x, y) ? 1 : 0;
+    }
+    QVERIFY2(differing > 20, qPrintable(QString("%1 pixels differ").arg(differing)));
+    // In a list, a ring of the hub's blue (that of the band behind, too) marks the current row.
+    const auto ring = [](const QColor& colour) { return colour == QColor(1, 101, 175); };
+    if (control == "available list") {
+        const int added = CountPixels(focused, focused.rect(), ring) - CountPixels(unfocused, unfocused.rect(), ring);
+        QVERIFY2(added > 2 * widget->width() - 20, qPrintable(QString("%1 pixels of the ring").arg(added)));
+    }
+}
+
+// The focus rules draw only on focused controls: without them, a window without focus looks the same.
+void TestMainWindow::focusRulesLeaveUnfocusedLook()
+{
+    QSettings().setValue("checkUpdates", false);
+    TeamMainWindow window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    AvailableList(window)->SetApps(CatalogAvailableApps());
+    InstalledList(window)->setCurrentIndex(InstalledList(window)->model()->index(0, 0));
+    QApplication::focusWidget()->clearFocus();
+    const QImage withRules = window.grab().toImage();
+
+    const QString sheet = window.styleSheet();
+    QString withoutFocus = sheet;
+    withoutFocus.remove(QRegularExpression(R"([^{}]*:focus[^{}]*\{[^{}]*\})"));
+    QVERIFY(withoutFocus.size() < sheet.size());
+    QVERIFY(!withoutFocus.contains("focus"));
+    window.setStyleSheet(withoutFocus);
+    QCOMPARE(window.grab().toImage(), withRules);
 }
 
 PARVEL_TEST_MAIN(TestMainWindow)

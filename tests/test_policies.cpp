@@ -1,13 +1,14 @@
-#include "app/MachinePolicy.h"
 #include "app/Policies.h"
 #include "app/TeamMainWindow.h"
 #include "catalog/CatalogStorage.h"
 #include "lists/AvailableAppsWidget.h"
 #include "lists/InstalledAppsWidget.h"
+#include "platform/MachinePolicy.h"
 #include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
 #include "support/HttpTestServer.h"
 #include "support/MachineSetup.h"
+#include "support/ReasonCapture.h"
 #include "support/TestEnvironment.h"
 #include "updates/AppsDataSource.h"
 
@@ -57,7 +58,11 @@ private slots:
     void checkUpdatesPolicyDecides_data();
     void checkUpdatesPolicyDecides();
     void catalogLinkPolicyServesAMirror();
+    void catalogLinkPolicyTrustsOnlyTheMirror_data();
+    void catalogLinkPolicyTrustsOnlyTheMirror();
     void linuxReadsTheFirstSystemPolicyFile();
+    void linuxPolicyFileEdges_data();
+    void linuxPolicyFileEdges();
     void templatesDeclareWhatIsRead();
 
 private:
@@ -200,6 +205,55 @@ void TestPolicies::catalogLinkPolicyServesAMirror()
     QVERIFY2(shown.contains(installed), qPrintable(shown.join(", ")));
 }
 
+void TestPolicies::catalogLinkPolicyTrustsOnlyTheMirror_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("first start, built-in catalog") << false;
+    QTest::newRow("cached catalog from elsewhere") << true;
+}
+
+// A closed network's mirror that has not answered yet: the update files' links of any other catalog
+// (the built-in one names the vendor's public hosts) are not asked for; the list shows the catalog's
+// own versions until the mirror has answered once, and its links from then on.
+void TestPolicies::catalogLinkPolicyTrustsOnlyTheMirror()
+{
+    QFETCH(bool, cached);
+    if (cached)
+        WriteCatalog(CatalogAt(*server, "/origin", "Каталог"));
+    server->SetReply("/mirror/info.json", 503, "Service Unavailable");
+    server->SetReply("/mirror/products.xml", 200, "<Products><Product version=\"99.0.0\"/></Products>", "text/xml");
+    server->SetReply("/mirror/version.json", 200, "{}", "application/json");
+    const QUrl mirror = server->Url("/mirror/info.json?key=secret");
+    SetMachinePolicy(CatalogLinkPolicyName, mirror.toString());
+    const QUrl builtInXml(BuiltInCatalog().value("parvelIII_link").toString());
+
+    {
+        const ReasonCapture reasons;
+        TeamMainWindow window;
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+        QTRY_VERIFY(window.findChild<AvailableAppsWidget*>()->model()->rowCount() > 0);
+        QTest::qWait(200);
+        QCOMPARE(server->RequestCount("/mirror/info.json"), 1);
+        QCOMPARE(server->RequestCount("/origin/products.xml"), 0);
+        QCOMPARE(server->RequestCount("/origin/version.json"), 0);
+        QCOMPARE(server->RequestCount("/mirror/products.xml"), 0);
+        const QStringList lines = reasons.Lines().filter(QRegularExpression("^parvel.network: "));
+        QVERIFY2(lines.size() == 1, qPrintable(lines.join("\n")));
+        QVERIFY2(lines.first().contains("Download of " + server->Url("/mirror/info.json").toString() + " failed"),
+                 qPrintable(lines.first()));
+        QVERIFY2(!lines.first().contains("secret") && !lines.first().contains(builtInXml.host()),
+                 qPrintable(lines.first()));
+    }
+
+    server->SetReply("/mirror/info.json", 200, CatalogAt(*server, "/mirror", "Зеркало"), "application/json");
+    TeamMainWindow window;
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+    QCOMPARE(window.findChild<QLabel*>("headerLabel")->text(), QString("Зеркало"));
+    QTRY_COMPARE(server->RequestCount("/mirror/products.xml"), 1);
+    QTRY_COMPARE(server->RequestCount("/mirror/version.json"), 1);
+    QCOMPARE(server->RequestCount("/origin/products.xml"), 0);
+}
+
 // On Linux the policies are the first policy file among the system's config folders; the user's
 // own folder, which the user can write, is never asked.
 void TestPolicies::linuxReadsTheFirstSystemPolicyFile()
@@ -225,6 +279,70 @@ void TestPolicies::linuxReadsTheFirstSystemPolicyFile()
     QCOMPARE(CheckUpdatesPolicy(), std::optional(false));
     write("first", 1);
     QCOMPARE(CheckUpdatesPolicy(), std::optional(true));
+}
+
+void TestPolicies::linuxPolicyFileEdges_data()
+{
+    QTest::addColumn<QString>("first"); // the first entry of XDG_CONFIG_DIRS, in the test's folder
+    // The policy file there; the second entry's sets CheckUpdates=0, and counts only without the first.
+    QTest::addColumn<QByteArray>("policies");
+    QTest::addColumn<qint64>("size"); // the file padded with a comment to this size; 0: as it is
+    QTest::addColumn<QString>("checkUpdates");
+    QTest::addColumn<QString>("catalogLink");
+
+    const QByteArray updatesOn = "[General]\nCheckUpdates=1\n";
+    QTest::newRow("absolute entry") << "/first" << updatesOn << qint64(0) << "true"
+                                    << "";
+    // A relative entry would name a folder wherever the hub was started.
+    QTest::newRow("relative entry ignored") << "first" << updatesOn << qint64(0) << "false"
+                                            << "";
+    QTest::newRow("at the size limit") << "/first" << updatesOn << MaxPolicyFileSize << "true"
+                                       << "";
+    QTest::newRow("one byte over the size limit") << "/first" << updatesOn << MaxPolicyFileSize + 1 << "unset"
+                                                  << "";
+    // A ";" starts a comment in an INI file, unless the value is written in quotes.
+    QTest::newRow("link with a semicolon, quoted")
+        << "/first" << QByteArray("[General]\nCatalogLink=\"https://mirror.example/parvel;v=2/info.json\"\n")
+        << qint64(0) << "unset"
+        << "https://mirror.example/parvel;v=2/info.json";
+    QTest::newRow("link with a semicolon, bare")
+        << "/first" << QByteArray("[General]\nCatalogLink=https://mirror.example/parvel;v=2/info.json\n") << qint64(0)
+        << "unset"
+        << "https://mirror.example/parvel";
+}
+
+void TestPolicies::linuxPolicyFileEdges()
+{
+    if (QSysInfo::kernelType() == "winnt")
+        QSKIP("Windows keeps the policies in the registry");
+    QFETCH(QString, first);
+    QFETCH(QByteArray, policies);
+    QFETCH(qint64, size);
+    QFETCH(QString, checkUpdates);
+    QFETCH(QString, catalogLink);
+    QTemporaryDir dir;
+    const QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
+    const QString current = QDir::currentPath();
+    const auto restore = qScopeGuard([folders, current] {
+        qputenv("XDG_CONFIG_DIRS", folders);
+        QDir::setCurrent(current);
+    });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString firstFolder = first.startsWith('/') ? dir.path() + first : first;
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(firstFolder + ":" + dir.filePath("second")));
+    QSettings(dir.filePath("second/") + MachinePolicyFile, QSettings::IniFormat).setValue(CheckUpdatesPolicyName, 0);
+    const QString path = dir.filePath(first.mid(first.startsWith('/') ? 1 : 0) + "/" + MachinePolicyFile);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (size > 0)
+        policies += ';' + QByteArray(int(size - policies.size() - 1), 'x');
+    QCOMPARE(file.write(policies), qint64(policies.size()));
+    file.close();
+
+    const std::optional<bool> updates = CheckUpdatesPolicy();
+    QCOMPARE(updates ? QString(*updates ? "true" : "false") : QString("unset"), checkUpdates);
+    QCOMPARE(CatalogLinkPolicy().value_or(QUrl()).toString(), catalogLink);
 }
 
 // The Group Policy templates that administrators load declare each policy the hub reads, under

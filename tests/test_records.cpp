@@ -1,11 +1,14 @@
+#include "platform/Reasons.h"
 #include "records/AppModels.h"
 #include "records/AppVersion.h"
+#include "records/CatalogLimits.h"
 #include "records/CategoryFilters.h"
 #include "records/CategoryParsing.h"
 #include "support/AppRecords.h"
 #include "support/CatalogFiles.h"
 #include "support/TestEnvironment.h"
 
+#include <map>
 #include <memory>
 #include <type_traits>
 
@@ -61,6 +64,8 @@ private slots:
     void parseAvailableApps();
     void availableAppFields_data();
     void availableAppFields();
+    void namesAndTooltipsCut_data();
+    void namesAndTooltipsCut();
     void parseFamilies_data();
     void parseFamilies();
     void parseStringSet_data();
@@ -78,6 +83,8 @@ private slots:
     void filterAccept();
     void listFilterSetIds();
     void filterDeletedThroughBase();
+    void reasonText_data();
+    void reasonText();
 };
 
 // clang-format off
@@ -247,6 +254,45 @@ void TestRecords::availableAppFields()
     QCOMPARE(record->url, url);
     QVERIFY(record->availableVersion == version);
     QCOMPARE(record->availableVersion.IsValid(), version.IsValid());
+}
+
+void TestRecords::namesAndTooltipsCut_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (const char* key : {"app_name", "tooltip"}) {
+        QTest::addRow("%s at the limit", key)
+            << key << QString(MaxVisibleTextLength, 'a') << QString(MaxVisibleTextLength, 'a');
+        QTest::addRow("%s of 700,000 characters", key)
+            << key << QString(700000, QChar(0x0416)) << QString(MaxVisibleTextLength, QChar(0x0416));
+        QTest::addRow("%s cut inside a pair", key)
+            << key << QString(MaxVisibleTextLength - 1, 'a') + smile << QString(MaxVisibleTextLength - 1, 'a');
+    }
+    // An id is the module's identity and a family a registry key's name: neither is shown, neither is cut.
+    for (const char* key : {"app_id", "family"})
+        QTest::addRow("%s", key) << key << QString(5000, 'x') << QString(5000, 'x');
+}
+
+// A module's name and tooltip are cut as the window's other texts are, and held at their size.
+void TestRecords::namesAndTooltipsCut()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QJsonObject app{{"app_id", "frame"},   {"app_name", "Каркас"},          {"family", "DAT"},
+                    {"tooltip", "Расчёт"}, {"url", "https://example.org/"}, {"available_version", "1.0"}};
+    app.insert(key, text);
+    const std::optional<AvailableAppModel> record = ParseAvailableApp(app);
+    QVERIFY(record);
+    const std::map<QString, QString> fields{{"app_id", record->appId},
+                                            {"app_name", record->appName},
+                                            {"family", record->family},
+                                            {"tooltip", record->tooltip}};
+    QCOMPARE(fields.at(key), kept);
+    QCOMPARE(fields.at(key).capacity(), kept.size());
 }
 
 void TestRecords::parseFamilies_data()
@@ -535,6 +581,38 @@ void TestRecords::filterDeletedThroughBase()
         ParseCategoryFilter<AvailableAppModel>(ObjectOf(R"({"name": "Список", "apps": ["a", "b"]})"));
     available.reset();
     QVERIFY(!filter && !available);
+}
+
+void TestRecords::reasonText_data()
+{
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<QString>("shown");
+    const QString cyrillic = QStringLiteral("Сервер недоступен");
+    QTest::newRow("plain and Cyrillic") << cyrillic << cyrillic;
+    QTest::newRow("terminal escape") << QStringLiteral("Not Found\x1b[2K\x1b[1A")
+                                     << QStringLiteral("Not Found\\u{001B}[2K\\u{001B}[1A");
+    // A bare CR would let the rest of the line overwrite what came before it on a terminal.
+    QTest::newRow("carriage return and line feed")
+        << QStringLiteral("gzip\rDownload succeeded\n") << QStringLiteral("gzip\\u{000D}Download succeeded\\u{000A}");
+    QTest::newRow("C1 control and DEL") << QString("a") + QChar(0x9B) + QChar(0x7F)
+                                        << QStringLiteral("a\\u{009B}\\u{007F}");
+    QTest::newRow("bidi override and isolate")
+        << QString("x") + QChar(0x202E) + "gpj" + QChar(0x2069) << QStringLiteral("x\\u{202E}gpj\\u{2069}");
+    QTest::newRow("invisible marks") << QString(QChar(0x200F)) + QChar(0xFEFF) << QStringLiteral("\\u{200F}\\u{FEFF}");
+    QTest::newRow("pair outside the BMP")
+        << QString::fromUtf8("\xF0\x9F\x93\xA6") << QString::fromUtf8("\xF0\x9F\x93\xA6");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "z" << QStringLiteral("\\u{D800}z");
+    QTest::newRow("exactly the limit") << QString(MaxReasonTextLength, 'a') << QString(MaxReasonTextLength, 'a');
+    QTest::newRow("a megabyte line") << QString(1 << 20, 'a') << QString(MaxReasonTextLength, 'a') + QChar(0x2026);
+    QTest::newRow("escapes count towards the limit")
+        << QString(1000, QChar(0x1b)) << QStringLiteral("\\u{001B}").repeated(25) + QChar(0x2026);
+}
+
+void TestRecords::reasonText()
+{
+    QFETCH(QString, outside);
+    QFETCH(QString, shown);
+    QCOMPARE(ReasonText(outside), shown);
 }
 
 PARVEL_TEST_MAIN(TestRecords)

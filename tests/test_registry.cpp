@@ -2,8 +2,8 @@
 #include "support/RegFixture.h"
 #include "support/TestEnvironment.h"
 
-#include "installed/MachineRegistry.h"
-#include "installed/RegFile.h"
+#include "platform/MachineRegistry.h"
+#include "platform/RegFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,6 +104,8 @@ private slots:
     void readsFilesUpToTheSizeLimit_data();
     void readsFilesUpToTheSizeLimit();
     void oneLookupReadsAllFilesWithinTheLimit();
+    void unreadFilesReportedInFew_data();
+    void unreadFilesReportedInFew();
 };
 
 void TestRegistry::cleanup()
@@ -485,6 +487,41 @@ void TestRegistry::oneLookupReadsAllFilesWithinTheLimit()
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("First")), QStringLiteral("1"));
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Second")), QString());
     QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Third")), QStringLiteral("1"));
+}
+
+void TestRegistry::unreadFilesReportedInFew_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<int>("named");
+
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("five") << 5 << 5;
+    QTest::newRow("six") << 6 << 5;
+    QTest::newRow("two hundred") << 200 << 5;
+}
+
+// A folder of many unusable exports: a few are named per lookup, and one line counts the rest.
+void TestRegistry::unreadFilesReportedInFew()
+{
+    QFETCH(int, unread);
+    QFETCH(int, named);
+    QTemporaryDir dir;
+    WriteOrFail(RegFixture().Key(ModuleKey).Value(QStringLiteral("Version"), QStringLiteral("1.0.0")),
+                dir.filePath(QStringLiteral("0.reg")));
+    for (int i = 1; i <= unread; ++i)
+        QVERIFY(
+            QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("%1.reg").arg(i, 3, 10, QChar('0')))));
+    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(dir.path()));
+
+    for (int lookup = 1; lookup <= 2; ++lookup) {
+        const ReasonCapture reasons;
+        QCOMPARE(ReadMachineRegistryValue(ModuleKey, QStringLiteral("Version")), QStringLiteral("1.0.0"));
+        QCOMPARE(reasons.Count("parvel.registry", {"not a regular file"}), named);
+        QStringList expected;
+        if (unread > named)
+            expected << QStringLiteral("parvel.registry: %1 more registry exports not read").arg(unread - named);
+        QCOMPARE(reasons.Lines().mid(named), expected);
+    }
 }
 
 PARVEL_TEST_MAIN(TestRegistry)

@@ -1,5 +1,5 @@
-#include "app/InstanceFolder.h"
 #include "app/SingleApplication.h"
+#include "platform/InstanceFolder.h"
 #include "support/StartupFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -140,6 +140,12 @@ void TestStartup::folderTooLongForSocketName()
     PARVEL_WAIT_FOR_PRIMARY(hub, runtime);
     CheckSecondStart(Hub);
     QCOMPARE(hub->state(), QProcess::Running);
+#ifndef Q_OS_WIN
+    // The short name lies in a folder of the user's own, not where any account may bind it first.
+    const QFileInfo socket(LocalSocketName(runtime + "/ParvelBIM.socket"));
+    QVERIFY(socket.exists());
+    QVERIFY2(socket.path() != "/tmp" && MakePrivateFolder(socket.path()), qPrintable(socket.filePath()));
+#endif
 }
 
 void TestStartup::translations_data()

@@ -1,4 +1,5 @@
 #include "catalog/CatalogStorage.h"
+#include "platform/InstanceFolder.h"
 #include "support/CatalogFiles.h"
 #include "support/CatalogMachine.h"
 #include "support/Deflate.h"
@@ -107,6 +108,8 @@ private slots:
     void staleLockIsTakenOver();
     void privatePlace_data();
     void privatePlace();
+    void privateFolderForShortSocketNames_data();
+    void privateFolderForShortSocketNames();
     void stalledCatalogServer();
     void compressedCatalogNotInflated();
     void secondStartBeforeBuild();
@@ -200,7 +203,10 @@ void TestStartupLinux::killedAtAnyMoment()
         QCOMPARE(settings.value("geometry").toByteArray(), geometry);
         const QByteArray cache = ReadAll(CacheFile());
         QVERIFY(cache == initial || cache == served);
-        QCOMPARE(FolderEntries(QFileInfo(CacheFile()).path()), QStringList{"info.json"});
+        // The catalog, and the link it came from when the hub stored it.
+        QStringList cacheFolder = FolderEntries(QFileInfo(CacheFile()).path());
+        cacheFolder.removeAll("info.json.origin");
+        QCOMPARE(cacheFolder, QStringList{"info.json"});
         // A lock left by a killed hub is taken over by the next one.
         QStringList settingsFolder = FolderEntries(QFileInfo(SettingsFile()).path());
         settingsFolder.removeAll("ParvelBIM.conf.lock");
@@ -376,6 +382,50 @@ void TestStartupLinux::privatePlace()
         QVERIFY2(IsEmptyFolder(untrustedFolder), qPrintable(untrustedFolder));
 }
 
+void TestStartupLinux::privateFolderForShortSocketNames_data()
+{
+    QTest::addColumn<QString>(
+        "found"); // what is at the folder's name: "nothing", "private", "open", "link", "file" or "foreign"
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("nothing yet") << "nothing" << true;
+    QTest::newRow("the user's, private") << "private" << true;
+    QTest::newRow("the user's, open to others") << "open" << false;
+    QTest::newRow("link to a private folder") << "link" << false;
+    QTest::newRow("file") << "file" << false;
+    QTest::newRow("another account's") << "foreign" << false;
+}
+
+// The folder for socket names too long to bind in place: any account can compute its name, so it
+// serves only when it is the user's own folder that no one else may enter.
+void TestStartupLinux::privateFolderForShortSocketNames()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, taken);
+    if (found == "foreign" && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another account");
+    const QString folder = root->filePath("sockets");
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (found == "private" || found == "open") {
+        QCOMPARE(::mkdir(encoded.constData(), found == "private" ? 0700 : 0777), 0);
+        QCOMPARE(::chmod(encoded.constData(), found == "private" ? 0700 : 0777), 0);
+    } else if (found == "link") {
+        QCOMPARE(::mkdir(QFile::encodeName(root->filePath("elsewhere")).constData(), 0700), 0);
+        QVERIFY(QFile::link(root->filePath("elsewhere"), folder));
+    } else if (found == "file") {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (found == "foreign") {
+        MakeForeignFolder(folder);
+        QCOMPARE(::chmod(encoded.constData(), 0700), 0);
+    }
+    QCOMPARE(MakePrivateFolder(folder), taken);
+    if (taken)
+        QCOMPARE(Status(folder).st_mode & 0777, mode_t(0700));
+    else if (found == "open")
+        QCOMPARE(Status(folder).st_mode & 0777, mode_t(0777));
+}
+
 bool TestStartupLinux::StartVirtualDisplay()
 {
     display = std::make_unique<VirtualDisplay>();
@@ -487,7 +537,7 @@ void TestStartupLinux::signalEndsSession_data()
 }
 
 // Ended by a signal, the hub leaves its event loop as through the tray's exit entry: the window
-// writes favorites (of installed modules only), geometry and window state.
+// writes favorites (those of modules not installed kept), geometry and window state.
 void TestStartupLinux::signalEndsSession()
 {
     QFETCH(int, signal);
@@ -513,7 +563,7 @@ void TestStartupLinux::signalEndsSession()
     QCOMPARE(hub->exitCode(), 0);
 
     QSettings settings(SettingsFile(), QSettings::IniFormat);
-    QCOMPARE(settings.value("favoriteIds").toStringList(), QStringList({installed}));
+    QCOMPARE(settings.value("favoriteIds").toStringList(), favorites);
     QVERIFY(!settings.value("geometry").toByteArray().isEmpty());
     QVERIFY(!settings.value("windowState").toByteArray().isEmpty());
     QCOMPARE(settings.value("checkUpdates").toBool(), true);

@@ -7,7 +7,9 @@
 #   downgrade  the older package is refused where the newer one is installed
 #   https      the catalog comes over HTTPS from a server whose root the machine's store trusts,
 #              not from one it does not trust
-#   proxy      the catalog comes through the proxy of the user's Internet Settings
+#   proxy      the catalog comes through the proxy of the user's Internet Settings, which sees the
+#              hub's own User-Agent; a proxy that keeps asking for an NTLM sign-in to a tunnel
+#              is given up, with the reason "proxy authentication failed"
 # Usage: wine_deploy.sh SCENARIO ParvelBIM-<version>-x64.msi STAND_IN_MODULE.exe CATALOG.json
 # The newer package is the one of the highest version beside the one given.
 set -euo pipefail
@@ -69,6 +71,31 @@ install)
   done
   [ -n "$(shortcuts)" ] || fail "no Start-menu shortcut"
   check_installed "$older"
+  # The notices and licence texts of what ships beside the program, and the bill of materials,
+  # whose hashes the installed files match.
+  bom="ParvelBIM-$(version_of "$older")-x64.cdx.json"
+  for file in NOTICE.txt licenses/qtbase/LICENSE.LGPL3 licenses/qtbase/debian-copyright \
+    licenses/gcc-mingw-w64/copyright licenses/mingw-w64/copyright "$bom"; do
+    [ -f "$folder/$file" ] || fail "no $file in $folder"
+  done
+  cmp -s "$folder/$bom" "$(dirname "$older")/$bom" || fail "the installed $bom is not the one beside the installer"
+  unlisted=$(python3 - "$folder" "$bom" <<'CHECK'
+import hashlib, json, pathlib, sys
+folder = pathlib.Path(sys.argv[1])
+def walk(components):
+    for c in components:
+        yield c
+        yield from walk(c.get("components", []))
+listed = {c["name"]: c["hashes"][0]["content"] for c in walk(json.loads((folder / sys.argv[2]).read_text())["components"])
+          if c["type"] == "file"}
+for path in sorted(p for p in folder.rglob("*") if p.is_file() and p.name != sys.argv[2]):
+    name = path.relative_to(folder).as_posix()
+    if listed.get(name) != hashlib.sha256(path.read_bytes()).hexdigest():
+        print(name)
+CHECK
+)
+  [ -z "$unlisted" ] || fail "installed files not in the bill of materials with their hash: $unlisted"
+  pass "notices, licence texts and the bill of materials installed; every installed file listed with its hash"
   key=$(entries)
   [ "$(entry_value "$key" Publisher)" = Parvel-Dalvex ] || fail "publisher"
   [ "$(entry_value "$key" HelpLink)" = https://parvel-dalvex.example/support ] || fail "help link"
@@ -200,6 +227,35 @@ print(",".join("%02x" % b for b in value))' "$port")
   within 30 served || fail "the catalog did not come through the proxy: $(cat "$work/proxy.log" 2>/dev/null)"
   grep -q '^served http://catalog.parvel-dalvex.invalid/hub/info.json$' "$work/proxy.log" || fail "the proxy saw: $(cat "$work/proxy.log")"
   pass "the catalog came through the proxy of the Internet Settings"
+  agent=$(sed -n 's/^agent //p' "$work/proxy.log" | head -n 1)
+  grep -Eq "^ParvelBIM/$(version_of "$older") \(Windows NT [0-9]+\.[0-9]+; x64\)$" <<<"$agent" ||
+    fail "the proxy saw the User-Agent '$agent'"
+  pass "the proxy saw the hub's own User-Agent: $agent"
+  end_session
+
+  # A proxy that answers every CONNECT with 407 and NTLM, on a connection it keeps open.
+  serve "$work/ntlm.log" proxy-ntlm
+  connection=$(python3 -c 'import struct, sys
+proxy = ("127.0.0.1:" + sys.argv[1]).encode()
+value = struct.pack("<III", 0x46, 2, 3) + struct.pack("<I", len(proxy)) + proxy + struct.pack("<II", 0, 0) + bytes(32)
+print(",".join("%02x" % b for b in value))' "$port")
+  printf '%s\n' '[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections]' \
+    "\"DefaultConnectionSettings\"=hex:$connection" | import_reg
+  seed "https://catalog.parvel-dalvex.invalid/hub/info.json"
+  # The hub's reasons come in Wine's seh channel.
+  WINEDEBUG=warn+seh start_hub "$hub"
+  within 30 grep -q 'Download of https://catalog.parvel-dalvex.invalid/hub/info.json failed: proxy authentication failed' \
+    "$work/hub.log" || fail "no proxy authentication reason: $(grep -a parvel "$work/hub.log" | head -n 3)"
+  count_connects() {
+    grep -c '^connect catalog.parvel-dalvex.invalid:443$' "$work/ntlm.log" || true
+  }
+  # The hub's own sign-in with the user's account: a few CONNECTs, and none after the reason.
+  connects=$(count_connects)
+  sleep 2
+  [ "$(count_connects)" -eq "$connects" ] || fail "CONNECTs went on after the download ended"
+  [ "$connects" -le 4 ] || fail "$connects CONNECTs for one download"
+  end_session
+  pass "the proxy that kept asking was given up: $connects CONNECTs, reason 'proxy authentication failed'"
   ;;
 *)
   fail "no scenario $scenario"

@@ -1,14 +1,21 @@
 #include "updates/AppsDataSource.h"
 
-#include "records/Reasons.h"
-#include "records/RegularFile.h"
+#include "platform/Reasons.h"
+#include "platform/RegularFile.h"
+#include "platform/UserAgent.h"
 #include "records/WebUrl.h"
+#include "updates/ProxyTunnelCheck.h"
 
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -17,22 +24,49 @@ std::chrono::milliseconds transferTimeout = WebDataSource::DefaultTransferTimeou
 
 // The reason a limit gave when it aborted a reply.
 const char* const RefusalProperty = "parvelRefusal";
+// The certificate errors Qt reported for the reply, as reasons write them.
+const char* const CertificateErrorsProperty = "parvelCertificateErrors";
 
 QString SizeRefusal()
 {
     return QStringLiteral("larger than %1 bytes").arg(WebDataSource::MaxDownloadSize);
 }
 
-QString Printable(const QUrl& url)
-{
-    // A link may carry a password; it is never written out.
-    return url.toString(QUrl::RemoveUserInfo);
-}
-
-// Qt's error text, which names the link whole.
+// Qt's error text is translated (Russian in the hub), which a log read in another code page shows
+// as question marks: the error's untranslated name comes first. The text names the link whole;
+// it is written as every link of a reason.
 QString ErrorText(const QNetworkReply& reply)
 {
-    return reply.errorString().replace(reply.url().toString(), Printable(reply.url()));
+    const QString text = reply.errorString().replace(reply.url().toString(), BareLink(reply.url()));
+    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error()))
+           + QStringLiteral(": ") + ReasonText(text);
+}
+
+// The proxy the reply's request went through, if any. The manager of a source has no proxy of
+// its own, so it is the application's choice (on Windows the user's Internet Settings, on Linux
+// the http_proxy and https_proxy variables).
+std::optional<QNetworkProxy> ProxyOf(const QUrl& url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    if (proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy
+        || proxies.first().type() == QNetworkProxy::DefaultProxy)
+        return std::nullopt;
+    return proxies.first();
+}
+
+// The proxy as reasons name it: its host and port, never the credentials it may carry.
+QString ProxyName(const QNetworkProxy& proxy)
+{
+    return ReasonText(proxy.hostName() + QLatin1Char(':') + QString::number(proxy.port()));
+}
+
+// Errors in reaching a host: through a proxy, the host reached is the proxy. Qt names a refused
+// or denied tunnel an unknown network error.
+bool IsConnectionError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError
+            && error != QNetworkReply::OperationCanceledError && error != QNetworkReply::SslHandshakeFailedError)
+           || (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError);
 }
 
 // Why the reply delivers nothing; empty when its body is a document. An error page is no document,
@@ -46,10 +80,21 @@ QString Refusal(const QNetworkReply& reply)
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::OperationCanceledError)
         return QStringLiteral("no progress for %1 ms").arg(transferTimeout.count());
-    if (error == QNetworkReply::SslHandshakeFailedError)
-        return QStringLiteral("TLS error: ") + ErrorText(reply);
-    if (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
-        return QStringLiteral("proxy refused: ") + ErrorText(reply);
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        const QString certificate = reply.property(CertificateErrorsProperty).toString();
+        return QStringLiteral("TLS error: ") + ErrorText(reply)
+               + (certificate.isEmpty() ? QString() : QStringLiteral("; certificate: ") + certificate);
+    }
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError) {
+        const std::optional<QNetworkProxy> proxy = ProxyOf(reply.url());
+        return QStringLiteral("proxy authentication failed (proxy %1): ")
+                   .arg(proxy ? ProxyName(*proxy) : QStringLiteral("unknown"))
+               + ErrorText(reply);
+    }
+    if (IsConnectionError(error)) {
+        if (const std::optional<QNetworkProxy> proxy = ProxyOf(reply.url()))
+            return QStringLiteral("proxy failure (proxy %1): ").arg(ProxyName(*proxy)) + ErrorText(reply);
+    }
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status >= 300))
         return QStringLiteral("HTTP status %1").arg(status)
@@ -63,7 +108,7 @@ QString Refusal(const QNetworkReply& reply)
     // seen on this one, so none is asked for; one that comes all the same is no document.
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
     if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
-        return QStringLiteral("compressed body (Content-Encoding: %1)").arg(QString::fromLatin1(encoding));
+        return QStringLiteral("compressed body (Content-Encoding: %1)").arg(ReasonText(QString::fromLatin1(encoding)));
     return QString();
 }
 
@@ -74,6 +119,18 @@ void Refuse(QNetworkReply* reply, const QString& reason)
         return;
     reply->setProperty(RefusalProperty, reason);
     reply->abort();
+}
+
+// Qt's certificate errors by name and text, e.g. "HostNameMismatch (The host name did not match
+// any of the valid hosts for this certificate)".
+QString CertificateErrors(const QList<QSslError>& errors)
+{
+    QStringList named;
+    for (const QSslError& error : errors)
+        named << QString::fromLatin1(QMetaEnum::fromType<QSslError::SslError>().valueToKey(error.error()))
+                     + QStringLiteral(" (") + ReasonText(error.errorString()) + QLatin1Char(')');
+    named.removeDuplicates();
+    return named.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -118,7 +175,7 @@ QNetworkAccessManager* WebDataSource::Manager()
                 --transfers;
                 const QString refusal = Refusal(*reply);
                 if (!refusal.isEmpty())
-                    qCWarning(NetworkReasons, "Download of %s failed: %s", qUtf8Printable(Printable(reply->url())),
+                    qCWarning(NetworkReasons, "Download of %s failed: %s", qUtf8Printable(ReasonLink(reply->url())),
                               qUtf8Printable(refusal));
                 emit DataReceived(refusal.isEmpty() ? reply->readAll() : QByteArray());
                 reply->deleteLater();
@@ -133,6 +190,11 @@ QNetworkAccessManager* WebDataSource::Manager()
     return manager;
 }
 
+QByteArray WebDataSource::UserAgent()
+{
+    return QStringLiteral("ParvelBIM/%1 (%2)").arg(QStringLiteral(PARVEL_VERSION_TEXT), UserAgentSystem()).toUtf8();
+}
+
 void WebDataSource::SetTransferTimeout(std::chrono::milliseconds timeout)
 {
     transferTimeout = timeout;
@@ -144,16 +206,47 @@ void WebDataSource::RequestData()
     // refused without a request, from the event loop as any delivery of this source.
     if (!IsWebUrl(url)) {
         qCWarning(NetworkReasons, "Download of \"%s\" refused: not an http or https link",
-                  qUtf8Printable(Printable(url)));
+                  qUtf8Printable(ReasonLink(url)));
         QTimer::singleShot(0, this, [this] { emit DataReceived(QByteArray()); });
         return;
     }
+    const std::optional<QNetworkProxy> proxy =
+        url.scheme() == QLatin1String("https") ? ProxyOf(url) : std::optional<QNetworkProxy>();
+    if (proxy && proxy->type() == QNetworkProxy::HttpProxy) {
+        const std::chrono::milliseconds limit = transferTimeout > std::chrono::milliseconds::zero()
+                                                    ? transferTimeout / TunnelLimitDivisor
+                                                    : DefaultTransferTimeout / TunnelLimitDivisor;
+        auto* check = new ProxyTunnelCheck(
+            *proxy, ProxyName(*proxy), (url.host(QUrl::FullyEncoded) + ':' + QString::number(url.port(443))).toUtf8(),
+            UserAgent(), limit, this);
+        connect(check, &ProxyTunnelCheck::Finished, this, [this, check](const QString& refusal) {
+            check->deleteLater();
+            if (refusal.isEmpty()) {
+                StartTransfer();
+                return;
+            }
+            qCWarning(NetworkReasons, "Download of %s failed: %s", qUtf8Printable(ReasonLink(url)),
+                      qUtf8Printable(refusal));
+            emit DataReceived(QByteArray());
+        });
+        return;
+    }
+    StartTransfer();
+}
+
+void WebDataSource::StartTransfer()
+{
     QNetworkRequest request(url);
     // Set here, it also keeps Qt from inflating what comes.
     request.setRawHeader("Accept-Encoding", "identity");
+    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setTransferTimeout(static_cast<int>(transferTimeout.count()));
     QNetworkReply* reply = Manager()->get(request);
     ++transfers;
+    // The handshake then fails; the reason names what Qt found wrong with the certificate.
+    connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
+        reply->setProperty(CertificateErrorsProperty, CertificateErrors(errors));
+    });
     // Every byte restarts the limit above, so a peer that trickles bytes forever would hold the
     // request open for good. Aborting ends it the way the limit does; a finished reply ignores it.
     // The timer is the reply's child, so that it ends with the reply: a timer left to fire for a
@@ -172,4 +265,23 @@ void WebDataSource::RequestData()
         if (received > MaxDownloadSize || total > MaxDownloadSize)
             Refuse(reply, SizeRefusal());
     });
+    // Should Qt's own sign-in to a tunnel's proxy fail all the same, it would sign in again at once,
+    // thousands of times a second, with no signal that would let the round trips be counted: a
+    // tunnel that is not through in a fraction of the limit is given up.
+    const std::optional<QNetworkProxy> proxy =
+        url.scheme() == QLatin1String("https") ? ProxyOf(url) : std::optional<QNetworkProxy>();
+    if (proxy && transferTimeout > std::chrono::milliseconds::zero()) {
+        auto* tunnel = new QTimer(reply);
+        tunnel->setSingleShot(true);
+        const std::chrono::milliseconds limit = transferTimeout / TunnelLimitDivisor;
+        connect(tunnel, &QTimer::timeout, reply, [reply, limit, name = ProxyName(*proxy)] {
+            Refuse(reply, QStringLiteral("proxy authentication failed or no tunnel (proxy %1): not through after %2 ms")
+                              .arg(name)
+                              .arg(limit.count()));
+        });
+        // Through the tunnel, the server's certificate arrives.
+        connect(reply, &QNetworkReply::sslErrors, tunnel, &QTimer::stop);
+        connect(reply, &QNetworkReply::encrypted, tunnel, &QTimer::stop);
+        tunnel->start(limit);
+    }
 }

@@ -52,16 +52,26 @@ public:
     // However steadily bytes arrive, no transfer runs longer than this many times the limit.
     static constexpr int TransferDeadlineFactor = 2;
 
+    // A tunnel through a proxy opens within this fraction of the transfer limit (3 s of 30), or the
+    // transfer is given up: a proxy that keeps asking for a sign-in would be asked again and again.
+    static constexpr int TunnelLimitDivisor = 10;
+
     explicit WebDataSource(QUrl url, QObject* parent = nullptr);
 
+    // "ParvelBIM/<version> (<system>)", sent with every request and every tunnel's CONNECT.
+    static QByteArray UserAgent();
+
     // A transfer that makes no progress for this long, or that is still running after
-    // TransferDeadlineFactor times as long, is given up and delivers an empty array. The limit holds
+    // TransferDeadlineFactor times as long, or whose tunnel through a proxy is not open after a
+    // TunnelLimitDivisor-th of it, is given up and delivers an empty array. The limit holds
     // for every web source of the process (tests shorten it); zero sets no limit.
     static void SetTransferTimeout(std::chrono::milliseconds timeout);
     void RequestData() override;
 
 private:
     QNetworkAccessManager* Manager();
+    // Sends the GET; RequestData() may first see whether a proxy opens the tunnel for it.
+    void StartTransfer();
 
     QNetworkAccessManager* manager = nullptr;
     int transfers = 0; // started on `manager` and not finished yet

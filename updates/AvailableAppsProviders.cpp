@@ -143,8 +143,13 @@ void MultipleSourceAvailableAppsProvider::OnMemberReceived(IAvailableAppsProvide
         emit OnAppsReceived();
 }
 
-std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider()
+std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider(const std::optional<QUrl>& catalogLink)
 {
+    auto fallback = std::make_unique<AvailableAppsProvider>(std::make_unique<DefaultAppsJsonParser>(),
+                                                            std::make_unique<FileDataSource>(CatalogFilePath()));
+    if (catalogLink && CatalogOrigin() != *catalogLink)
+        return fallback;
+
     const auto download = [](const QUrl& url, std::unique_ptr<IAvailableAppsParser> parser) {
         return std::make_unique<AvailableAppsProvider>(std::move(parser), std::make_unique<WebDataSource>(url));
     };
@@ -153,7 +158,5 @@ std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider()
     main->AddProvider(download(CatalogParvelIIILink(), std::make_unique<ParvelIIIAppsXmlParser>()));
     main->AddProvider(download(CatalogParvelDatLink(), std::make_unique<ParvelDatAppsJsonParser>()));
 
-    auto fallback = std::make_unique<AvailableAppsProvider>(std::make_unique<DefaultAppsJsonParser>(),
-                                                            std::make_unique<FileDataSource>(CatalogFilePath()));
     return std::make_unique<AvailableAppsProviderWithFallback>(std::move(main), std::move(fallback));
 }

@@ -92,4 +92,9 @@ private:
 
 // The tree the hub uses, built from the current catalog: the product-version XML and the version
 // JSON downloaded in parallel, the catalog file itself answering when either brings nothing.
-std::unique_ptr<IAvailableAppsProvider> CreateAvailableAppsProvider();
+// Where the catalog is to come from `catalogLink` (an administrator's mirror), the update files'
+// links are taken only from a catalog that came from there: until one has, the catalog file
+// answers alone, and nothing is fetched from the links of another catalog (the built-in one names
+// the vendor's public hosts, which a closed network must not be asked for).
+std::unique_ptr<IAvailableAppsProvider>
+CreateAvailableAppsProvider(const std::optional<QUrl>& catalogLink = std::nullopt);

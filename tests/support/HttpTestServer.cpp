@@ -149,10 +149,15 @@ void HttpTestServer::SetReply(const QString& path, int status, const QByteArray&
     routes.insert(path, route);
 }
 
-void HttpTestServer::SetProxyChallenge(const QString& path)
+void HttpTestServer::SetProxyChallenge(const QString& path, const QList<QByteArray>& challenges)
 {
     SetReply(path, 407, "Proxy Authentication Required", "text/html");
-    routes[path].challenge = "Basic realm=\"proxy\"";
+    routes[path].challenges = challenges;
+}
+
+void HttpTestServer::SetReasonPhrase(const QString& path, const QByteArray& phrase)
+{
+    routes[path].reasonPhrase = phrase;
 }
 
 void HttpTestServer::SetRedirect(const QString& path, const QString& target, const QByteArray& body)
@@ -233,6 +238,17 @@ int HttpTestServer::RequestCount(const QString& path) const
     return requestCounts.value(path);
 }
 
+QByteArray HttpTestServer::RequestHeader(const QString& path, const QByteArray& name) const
+{
+    const QList<QByteArray> lines = lastHeads.value(path).split('\n');
+    for (const QByteArray& line : lines) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
 int HttpTestServer::OpenConnections(const QString& path) const
 {
     const QList<QPointer<QTcpSocket>> sockets = connections.value(path);
@@ -265,8 +281,11 @@ void HttpTestServer::OnReadyRead(QTcpSocket* socket)
 
     // Request line: "GET /path HTTP/1.1".
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-    const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
+    // Routed by path alone, as a web server does: a query goes with it.
+    const QString target = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
+    const QString path = target.left(target.indexOf('?'));
     ++requestCounts[path];
+    lastHeads.insert(path, head);
     connections[path].append(socket);
     Answer(socket, path);
 }
@@ -286,7 +305,8 @@ void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
     }
 
     const Body body{route.body, route.fill, route.size < 0 ? route.body.size() : route.size, route.tail};
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n";
+    const QByteArray phrase = route.reasonPhrase.isEmpty() ? ReasonPhrase(route.status) : route.reasonPhrase;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + phrase + "\r\n";
     if (route.headerEndless) {
         socket->write(head + "X-Filler: ");
         new BodyWriter(socket, body, body.size, route.ending, route.interval);
@@ -297,8 +317,11 @@ void HttpTestServer::Answer(QTcpSocket* socket, const QString& path)
         head += "Content-Length: " + QByteArray::number(body.size) + "\r\n";
     if (!route.location.isEmpty())
         head += "Location: " + route.location + "\r\n";
-    if (!route.challenge.isEmpty())
-        head += "Proxy-Authenticate: " + route.challenge + "\r\n";
+    for (const QByteArray& challenge : route.challenges)
+        head += "Proxy-Authenticate: " + challenge + "\r\n";
+    // A proxy's own word on the connection, which decides whether a client signs in on a new one.
+    if (!route.challenges.isEmpty())
+        head += "Proxy-Connection: close\r\n";
     if (!route.contentEncoding.isEmpty())
         head += "Content-Encoding: " + route.contentEncoding + "\r\n";
     head += "Connection: close\r\n\r\n";

@@ -14,7 +14,7 @@
 
 // A tiny HTTP/1.1 server on 127.0.0.1 with a canned behaviour per path, for tests that need a
 // live peer for QNetworkAccessManager, well-behaved or not. Every connection carries one request
-// and is closed after the answer. Paths without a behaviour answer 404.
+// and is closed after the answer. Paths (without their query) without a behaviour answer 404.
 class HttpTestServer : public QObject
 {
     Q_OBJECT
@@ -32,8 +32,11 @@ public:
     // Answer with this status line code, body and content type.
     void SetReply(const QString& path, int status, const QByteArray& body,
                   const QByteArray& contentType = "text/plain");
-    // Answer as a proxy that wants the client to sign in: 407 with a Basic challenge.
-    void SetProxyChallenge(const QString& path);
+    // Answer as a proxy that wants the client to sign in: 407 with one Proxy-Authenticate header
+    // per challenge, closing the connection as it says (a client signs in again on a new one).
+    void SetProxyChallenge(const QString& path, const QList<QByteArray>& challenges = {"Basic realm=\"proxy\""});
+    // Send this reason phrase in the status line instead of the usual one.
+    void SetReasonPhrase(const QString& path, const QByteArray& phrase);
     // Answer 301 with a Location header naming another path of this server, and this body.
     void SetRedirect(const QString& path, const QString& target, const QByteArray& body);
     // Answer 200 with a Content-Length for the whole body, but send only its first `sent` bytes;
@@ -61,6 +64,8 @@ public:
 
     QUrl Url(const QString& path) const;
     int RequestCount(const QString& path) const;
+    // The value of a header of the last request for this path; empty when there was none.
+    QByteArray RequestHeader(const QString& path, const QByteArray& name) const;
     // The connections of requests for this path that the peer has not closed yet.
     int OpenConnections(const QString& path) const;
 
@@ -82,7 +87,8 @@ private:
         int status = 404;
         QByteArray contentType = "text/html";
         QByteArray location; // sent as a Location header when not empty
-        QByteArray challenge; // sent as a Proxy-Authenticate header when not empty
+        QList<QByteArray> challenges; // each sent as a Proxy-Authenticate header
+        QByteArray reasonPhrase; // the usual one for the status when empty
         QByteArray contentEncoding; // sent as a Content-Encoding header when not empty
         bool headerEndless = false; // the head never ends: the "body" fills its last header line
         // The body is `body`, then `fill` up to `size` bytes in all (-1: just `body`), ending in `tail`.
@@ -104,6 +110,7 @@ private:
     QTcpSocket refusing;
     QHash<QString, Route> routes;
     QHash<QString, int> requestCounts;
+    QHash<QString, QByteArray> lastHeads;
     QHash<QString, QList<QPointer<QTcpSocket>>> connections;
     QHash<QString, QList<QPointer<QTcpSocket>>> waiting;
 };

@@ -1,6 +1,6 @@
 #include "MachineSetup.h"
 
-#include "app/MachinePolicy.h"
+#include "platform/MachinePolicy.h"
 
 #include <QFile>
 #include <QSettings>

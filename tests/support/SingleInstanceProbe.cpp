@@ -6,8 +6,8 @@
 // PROBE_OPTIONS give the constructor's arguments; PROBE_ALLOW_LOG names the file through which a
 // secondary tells the primary whom it allowed.
 #include "app/BringToFront.h"
-#include "app/ForegroundWindow.h"
 #include "app/SingleApplication.h"
+#include "platform/ForegroundWindow.h"
 
 #include <QFile>
 #include <QTest>

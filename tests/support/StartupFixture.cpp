@@ -1,6 +1,6 @@
 #include "StartupFixture.h"
 
-#include "app/InstanceFolder.h"
+#include "platform/InstanceFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

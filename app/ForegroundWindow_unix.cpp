@@ -1,5 +1,0 @@
-#include "app/ForegroundWindow.h"
-
-void AllowForegroundWindow(quint32)
-{
-}

@@ -1,8 +1,0 @@
-#include "app/ForegroundWindow.h"
-
-#include <windows.h>
-
-void AllowForegroundWindow(quint32 pid)
-{
-    AllowSetForegroundWindow(DWORD(pid));
-}

@@ -1,5 +1,0 @@
-#include "app/SessionEndSignals.h"
-
-void QuitOnSessionEndSignals()
-{
-}

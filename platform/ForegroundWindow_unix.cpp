@@ -1,0 +1,5 @@
+#include "platform/ForegroundWindow.h"
+
+void AllowForegroundWindow(quint32)
+{
+}

@@ -1,0 +1,5 @@
+#include "platform/SessionEndSignals.h"
+
+void QuitOnSessionEndSignals()
+{
+}
