@@ -119,10 +119,10 @@ CHECK
   end_session
   stored=$(stored_settings)
   favorites=$(sed -n 's/^ *favoriteIds *REG_MULTI_SZ *//p' <<<"$stored")
-  [ "$favorites" = 'beam\0frame\0profiles' ] || fail "stored favorites '$favorites': not exactly the modules of the .reg"
+  [ "$favorites" = "$all_favorites" ] || fail "stored favorites '$favorites': the modules not listed lost their marks"
   grep -q '^ *geometry *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no geometry stored at the end of the session"
   grep -q '^ *windowState *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no window state stored at the end of the session"
-  pass "it listed exactly the modules of the .reg and stored its settings when the session ended"
+  pass "it stored its settings when the session ended, the marks of modules not listed kept"
   ;;
 upgrade)
   install "$older" || fail "installing $(version_of "$older") exited with $?"

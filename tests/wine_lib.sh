@@ -82,14 +82,13 @@ make_machine() {
     '[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Parvel-Dalvex\SMALL\Profiles]' '"Version"="2.0.0"' | import_reg
 }
 
-# Every module of the catalog given as a favorite: the hub keeps, when it stores its settings, the
-# favorites it listed, so the stored list tells exactly which modules it listed.
+# Every module of the catalog given as a favorite, as `reg query` shows them in all_favorites: the
+# hub lists only the installed ones, and when it stores its settings it must lose none of the others.
 mark_all_favorite() {
-  local ids
-  ids=$(python3 -c 'import json, sys
+  all_favorites=$(python3 -c 'import json, sys
 c = json.load(open(sys.argv[1]))
 print("\\0".join(sorted(a["app_id"] for a in c["apps"] + c["additional_apps"])))' "$1")
-  wine reg add "$settings" /v favoriteIds /t REG_MULTI_SZ /d "$ids" /f >/dev/null 2>&1
+  wine reg add "$settings" /v favoriteIds /t REG_MULTI_SZ /d "$all_favorites" /f >/dev/null 2>&1
 }
 
 stored_settings() {

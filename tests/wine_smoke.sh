@@ -102,10 +102,10 @@ hub_pid=
 [ "$status" -eq 0 ] || fail "the hub exited with $status"
 stored=$(wine reg query "$settings" 2>/dev/null | tr -d '\r')
 favorites=$(sed -n 's/^ *favoriteIds *REG_MULTI_SZ *//p' <<<"$stored")
-[ "$favorites" = 'beam\0frame\0profiles' ] || fail "stored favorites '$favorites': the hub did not list exactly beam, frame and profiles"
+[ "$favorites" = "$all_favorites" ] || fail "stored favorites '$favorites': the catalog's modules not listed lost their marks"
 grep -q '^ *geometry *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no geometry stored"
 grep -q '^ *windowState *REG_BINARY *[0-9A-F]' <<<"$stored" || fail "no window state stored"
 grep -q '^ *checkUpdates *REG_SZ *false$' <<<"$stored" || fail "checkUpdates not kept"
 [ ! -e "$temp/ParvelBIM.lock" ] || fail "the lock was left behind"
 [ "$(cat "$machine"/*.log)" = "started 0" ] || fail "modules started since: $(cat "$machine"/*.log)"
-pass "it listed exactly the registry's modules and stored its settings on quitting"
+pass "it stored its settings on quitting, the marks of modules not listed kept"
