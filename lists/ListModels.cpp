@@ -4,6 +4,25 @@
 
 namespace {
 
+// The explicit embeddings, overrides and isolates, and the controls that end them.
+bool IsDirectionControl(QChar::Direction direction)
+{
+    switch (direction) {
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether the text holds a right-to-left letter or an explicit direction mark, embedding, override
 // or isolate: what follows it may then be drawn reordered, or reversed by an override left open.
 bool MayReorderWhatFollows(const QString& text)
@@ -14,22 +33,9 @@ bool MayReorderWhatFollows(const QString& text)
             code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             ++i;
         }
-        switch (QChar::direction(code)) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirLRE:
-        case QChar::DirLRO:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirPDF:
-        case QChar::DirLRI:
-        case QChar::DirRLI:
-        case QChar::DirFSI:
-        case QChar::DirPDI:
+        const QChar::Direction direction = QChar::direction(code);
+        if (direction == QChar::DirR || direction == QChar::DirAL || IsDirectionControl(direction))
             return true;
-        default:
-            break;
-        }
     }
     return false;
 }
@@ -43,24 +49,9 @@ QString IsolatedName(const QString& name)
     QString inner;
     inner.reserve(name.size());
     for (const QChar c : name) {
-        switch (c.direction()) {
-        case QChar::DirLRE:
-        case QChar::DirLRO:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirPDF:
-        case QChar::DirLRI:
-        case QChar::DirRLI:
-        case QChar::DirFSI:
-        case QChar::DirPDI:
-            break;
-        case QChar::DirB:
-            inner += QLatin1Char(' ');
-            break;
-        default:
-            inner += c == QChar::LineSeparator ? QChar(QLatin1Char(' ')) : c;
-            break;
-        }
+        if (IsDirectionControl(c.direction()))
+            continue;
+        inner += c.direction() == QChar::DirB || c == QChar::LineSeparator ? QChar(QLatin1Char(' ')) : c;
     }
     return QChar(0x2068) + inner + QChar(0x2069);
 }

@@ -61,6 +61,19 @@ check_installed() {
   cmp -s "$hub" "$(packed_program "$msi")" || fail "the installed program is not the one of $version"
 }
 
+# Internet Settings' binary value as Internet Options writes it: version, a counter that tells a
+# new setting from the one before, flags (direct and proxy), the served port's proxy on 127.0.0.1,
+# no exceptions, no configuration script.
+use_proxy() {
+  local counter=$1 connection
+  connection=$(python3 -c 'import struct, sys
+proxy = ("127.0.0.1:" + sys.argv[2]).encode()
+value = struct.pack("<III", 0x46, int(sys.argv[1]), 3) + struct.pack("<I", len(proxy)) + proxy + struct.pack("<II", 0, 0) + bytes(32)
+print(",".join("%02x" % b for b in value))' "$counter" "$port")
+  printf '%s\n' '[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections]' \
+    "\"DefaultConnectionSettings\"=hex:$connection" | import_reg
+}
+
 case $scenario in
 install)
   start=$SECONDS
@@ -213,14 +226,7 @@ print(",".join("%02x" % b for b in struct.pack("<III", 0x20, 1, len(der)) + der)
   ;;
 proxy)
   serve "$work/proxy.log" proxy
-  # Internet Settings' binary value as Internet Options writes it: version, counter, flags
-  # (direct and proxy), the proxy, no exceptions, no configuration script.
-  connection=$(python3 -c 'import struct, sys
-proxy = ("127.0.0.1:" + sys.argv[1]).encode()
-value = struct.pack("<III", 0x46, 1, 3) + struct.pack("<I", len(proxy)) + proxy + struct.pack("<II", 0, 0) + bytes(32)
-print(",".join("%02x" % b for b in value))' "$port")
-  printf '%s\n' '[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections]' \
-    "\"DefaultConnectionSettings\"=hex:$connection" | import_reg
+  use_proxy 1
   # A host no resolver knows: only the proxy can fetch it.
   seed "http://catalog.parvel-dalvex.invalid/hub/info.json"
   start_hub "$hub"
@@ -235,12 +241,7 @@ print(",".join("%02x" % b for b in value))' "$port")
 
   # A proxy that answers every CONNECT with 407 and NTLM, on a connection it keeps open.
   serve "$work/ntlm.log" proxy-ntlm
-  connection=$(python3 -c 'import struct, sys
-proxy = ("127.0.0.1:" + sys.argv[1]).encode()
-value = struct.pack("<III", 0x46, 2, 3) + struct.pack("<I", len(proxy)) + proxy + struct.pack("<II", 0, 0) + bytes(32)
-print(",".join("%02x" % b for b in value))' "$port")
-  printf '%s\n' '[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections]' \
-    "\"DefaultConnectionSettings\"=hex:$connection" | import_reg
+  use_proxy 2
   seed "https://catalog.parvel-dalvex.invalid/hub/info.json"
   # The hub's reasons come in Wine's seh channel.
   WINEDEBUG=warn+seh start_hub "$hub"
