@@ -54,9 +54,13 @@ if [ "${1:-}" != --on-virtual-display ]; then
   # Wine first: the build's CTest files name it as the emulator that runs the test programs.
   bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3 openssl osslsigncode msitools
   bash "$root/scripts/build-windows.sh"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  # This unsigned build is the earlier build of the same version for the rebuild test; the signed
+  # one below differs from it in every signed file.
+  mkdir -p "$build/earlier"
+  cp "$build/ParvelBIM-$version-x64.msi" "$build/earlier/"
   # The newer installer for the upgrade tests: the same build with the next patch version, which
   # only links the program again.
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   PARVEL_VERSION="${version%.*}.$((${version##*.} + 1))" bash "$root/scripts/build-windows.sh"
   signing=$(mktemp -d)
   make_certificate "$signing"
