@@ -5,7 +5,8 @@
 #              its settings when the session ends
 #   upgrade    the newer package replaces the older one; a silent uninstall removes everything
 #   rebuild    a rebuild of the same version replaces the earlier build: one entry, its files
-#   folder     an upgrade keeps the folder the administrator chose with INSTALLDIR
+#   folder     an upgrade keeps the folder the administrator chose with INSTALLDIR; one given
+#              again wins over it
 #   running    a running hub ends on the Restart Manager's messages, its settings stored, and
 #              the upgrade that follows replaces its files
 #   downgrade  the older package is refused where the newer one is installed
@@ -135,9 +136,15 @@ folder)
   # A folder of the administrator's choice, with a blank and a non-ASCII name.
   chosen_windows='C:\Программы\Parvel BIM\'
   chosen="$WINEPREFIX/drive_c/Программы/Parvel BIM"
+  earlier="$(dirname "$older")/earlier/$(basename "$older")"
+  [ -f "$earlier" ] || fail "no earlier build $earlier: scripts/test-windows.sh keeps one"
+  install "$earlier" 'INSTALLDIR=C:\Parvel\' || fail "installing into C:\Parvel exited with $?"
+  check_installed "$earlier" "$WINEPREFIX/drive_c/Parvel"
+  [ ! -e "$folder" ] || fail "files in the standard folder as well"
+  # The rebuild of the same version, into another folder: the one given wins over the remembered one.
   LC_ALL=C.UTF-8 install "$older" "INSTALLDIR=$chosen_windows" || fail "installing into the chosen folder exited with $?"
   check_installed "$older" "$chosen"
-  [ ! -e "$folder" ] || fail "files in the standard folder as well"
+  [ ! -e "$WINEPREFIX/drive_c/Parvel/ParvelBIM.exe" ] || fail "the program is left in the folder given before"
   install "$newer" || fail "the upgrade exited with $?"
   check_installed "$newer" "$chosen"
   [ ! -e "$folder" ] || fail "the upgrade went to the standard folder"
@@ -145,7 +152,7 @@ folder)
   wine reg export "$(entries)" "$(winepath -w "$work/entry.reg")" /y >/dev/null 2>&1
   location=$(iconv -f UTF-16LE -t UTF-8 "$work/entry.reg" | tr -d '\r' | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p')
   [ "$location" = "${chosen_windows//\\/\\\\}" ] || fail "install location '$location'"
-  pass "the upgrade kept the folder chosen with INSTALLDIR"
+  pass "a folder given with INSTALLDIR wins over the remembered one, and the upgrade kept it"
   ;;
 running)
   install "$older" || fail "the silent install exited with $?"
