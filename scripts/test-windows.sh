@@ -53,7 +53,7 @@ with open(sys.argv[1], "r+b") as f:
 if [ "${1:-}" != --on-virtual-display ]; then
   # Wine first: the build's CTest files name it as the emulator that runs the test programs.
   bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3 openssl osslsigncode msitools \
-    fonts-crosextra-carlito
+    fonts-dejavu-core
   bash "$root/scripts/build-windows.sh"
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   # This unsigned build is the earlier build of the same version for the rebuild test; the signed
@@ -87,9 +87,9 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 mkdir -p "$HOME"
 start=$SECONDS
 wine wineboot -i >/dev/null 2>&1
-# The window's font, Calibri, comes with Windows; Wine has it not and takes a font of far taller
-# lines for it. Carlito has Calibri's metrics.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Calibri /t REG_SZ /d Carlito /f >/dev/null 2>&1
+# The window's font, Calibri, comes with Windows; Wine has none and takes a font of far taller
+# lines for it (69 pixels at 16). DejaVu Sans stands in, as it does for the Linux tests.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Calibri /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
 wineserver -w
 echo "== Wine prefix made in $((SECONDS - start)) s" >&2
 

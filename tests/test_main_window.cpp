@@ -1019,9 +1019,6 @@ void TestMainWindow::minimumFitsScreen()
     window.resize(minimum);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.size(), minimum);
-#ifdef Q_OS_WIN
-    QEXPECT_FAIL("1024x600 netbook", "a title bar leaves less height than the content needs (550 pixels)", Abort);
-#endif
     QVERIFY2(window.centralWidget()->minimumSizeHint().boundedTo(minimum) == window.centralWidget()->minimumSizeHint(),
              qPrintable(QString("the content needs %1x%2 within %3x%4")
                             .arg(window.centralWidget()->minimumSizeHint().width())
