@@ -151,7 +151,10 @@ msi="$build/ParvelBIM-$version-x64.msi"
     wixl-heat --prefix ParvelBIM/ -x ParvelBIM.exe --directory-ref INSTALLDIR --component-group Files \
       --var var.SourceDir --win64 >files.wxs
   cp "$root/packaging/windows/ParvelBIM.wxs" .
-  wixl -a x64 -D SourceDir=ParvelBIM -D Win64=yes -D Version="$version" -o "$msi" ParvelBIM.wxs files.wxs
+  # The first version above every build of this one, for the upgrade's bound.
+  next_version="${version%.*}.$((${version##*.} + 1))"
+  wixl -a x64 -D SourceDir=ParvelBIM -D Win64=yes -D Version="$version" -D NextVersion="$next_version" -o "$msi" \
+    ParvelBIM.wxs files.wxs
 )
 sign "$msi"
 # Beside the installer too, for the administrator who deploys it.

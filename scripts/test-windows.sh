@@ -53,7 +53,7 @@ with open(sys.argv[1], "r+b") as f:
 if [ "${1:-}" != --on-virtual-display ]; then
   # Wine first: the build's CTest files name it as the emulator that runs the test programs.
   bash "$root/scripts/setup.sh" wine wine64 xvfb xauth xdotool unzip python3 openssl osslsigncode msitools \
-    python3-jsonschema
+    python3-jsonschema fonts-dejavu-core
   # The official CycloneDX schemas, which the check of the bill of materials validates against.
   command -v npm >/dev/null || bash "$root/scripts/setup.sh" npm
   source "$root/scripts/cache.sh"
@@ -66,9 +66,13 @@ if [ "${1:-}" != --on-virtual-display ]; then
   PARVEL_CYCLONEDX_SCHEMAS=$(cache_folder "cyclonedx-library-$cyclonedx_library" fetch_schemas)/package/res/schema
   export PARVEL_CYCLONEDX_SCHEMAS
   bash "$root/scripts/build-windows.sh"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  # This unsigned build is the earlier build of the same version for the rebuild test; the signed
+  # one below differs from it in every signed file.
+  mkdir -p "$build/earlier"
+  cp "$build/ParvelBIM-$version-x64.msi" "$build/earlier/"
   # The newer installer for the upgrade tests: the same build with the next patch version, which
   # only links the program again.
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   PARVEL_VERSION="${version%.*}.$((${version##*.} + 1))" bash "$root/scripts/build-windows.sh"
   signing=$(mktemp -d)
   make_certificate "$signing"
@@ -94,6 +98,9 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 mkdir -p "$HOME"
 start=$SECONDS
 wine wineboot -i >/dev/null 2>&1
+# The window's font, Calibri, comes with Windows; Wine has none and takes a font of far taller
+# lines for it (69 pixels at 16). DejaVu Sans stands in, as it does for the Linux tests.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Calibri /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
 wineserver -w
 echo "== Wine prefix made in $((SECONDS - start)) s" >&2
 

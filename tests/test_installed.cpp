@@ -1,3 +1,4 @@
+#include "support/MachineSetup.h"
 #include "support/RegFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -98,8 +99,10 @@ void TestInstalled::initTestCase()
                              "cwd/relative/Frame.exe"})
         QVERIFY(MakeFile(Path(file)));
     QVERIFY(QDir().mkpath(Path("install/dir/Frame.exe")));
+#ifndef Q_OS_WIN
     // Symbolic links inside the installation directory: to a file beside them, to a file outside,
-    // and to a folder outside, through which ".." leads out although the text stays inside.
+    // and to a folder outside, through which ".." leads out although the text stays inside. (On
+    // Windows Qt makes shell shortcuts instead, which the file system does not follow.)
     QVERIFY(MakeFile(Path("elsewhere/Prog.exe")));
     QVERIFY(QDir().mkpath(Path("elsewhere/deeper")));
     QVERIFY(QFile::link(Path("install/frame/Frame.exe"), Path("install/frame/Inner.exe")));
@@ -109,6 +112,7 @@ void TestInstalled::initTestCase()
     QVERIFY(QFile::link(Path("install"), Path("install-link")));
     // A folder named like a Windows installation directory, which on Linux is a relative path.
     QVERIFY(MakeFile(Path("cwd/C:\\Program Files\\Parvel/Frame.exe")));
+#endif
 
     QVERIFY(RegFixture()
                 .Key(VersionPath)
@@ -125,7 +129,7 @@ void TestInstalled::initTestCase()
                 .Value("DotDotInParent", Path("install/dir/../frame"))
                 .Value("Empty", "")
                 .Write(Path("registry/lookup.reg")));
-    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(Path("registry")));
+    QVERIFY(UseMachineRegistry(Path("registry/lookup.reg")));
 
     // A file of the executable's name lies in the working directory, for the cases where the
     // registry names no directory.
@@ -136,7 +140,7 @@ void TestInstalled::initTestCase()
 void TestInstalled::cleanupTestCase()
 {
     QDir::setCurrent(workingDirectory);
-    qunsetenv("PARVELBIM_REGISTRY");
+    ClearMachineRegistry();
 }
 
 void TestInstalled::resolvesAnInstalledModule()
@@ -163,13 +167,15 @@ void TestInstalled::findsTheExecutableInsideTheDirectory_data()
     QTest::newRow("file in a subfolder") << App({{"exe_name", "sub/Tool.exe"}}) << Path("install/frame/sub/Tool.exe");
     QTest::newRow("dot-dot that stays inside")
         << App({{"exe_name", "sub/../Frame.exe"}}) << Path("install/frame/Frame.exe");
+    QTest::newRow("directory with dot-dot above it")
+        << App({{"reg_exe_key", "DotDotInParent"}}) << Path("install/frame/Frame.exe");
+#ifndef Q_OS_WIN
     QTest::newRow("link to a file inside") << App({{"exe_name", "Inner.exe"}}) << Path("install/frame/Frame.exe");
     QTest::newRow("directory value that is a link")
         << App({{"reg_exe_key", "Linked"}}) << Path("install/frame/Frame.exe");
     QTest::newRow("directory under a linked parent")
         << App({{"reg_exe_key", "UnderLinkedParent"}}) << Path("install/frame/Frame.exe");
-    QTest::newRow("directory with dot-dot above it")
-        << App({{"reg_exe_key", "DotDotInParent"}}) << Path("install/frame/Frame.exe");
+#endif
 }
 
 void TestInstalled::findsTheExecutableInsideTheDirectory()
@@ -200,10 +206,12 @@ void TestInstalled::leavesModulesOut_data()
     QTest::newRow("no directory value") << App({{"reg_exe_key", "Missing"}});
     QTest::newRow("empty directory value") << App({{"reg_exe_key", "Empty"}});
     QTest::newRow("relative directory, found in the working directory") << App({{"reg_exe_key", "Relative"}});
+    QTest::newRow("exe_name naming the directory itself") << App({{"exe_name", "."}});
+#ifndef Q_OS_WIN
     QTest::newRow("Windows-style directory, relative here") << App({{"reg_exe_key", "WindowsStyle"}});
     QTest::newRow("link to a file outside") << App({{"exe_name", "Out.exe"}});
     QTest::newRow("dot-dot after a link that leads out") << App({{"exe_name", "away/../Prog.exe"}});
-    QTest::newRow("exe_name naming the directory itself") << App({{"exe_name", "."}});
+#endif
 }
 
 void TestInstalled::leavesModulesOut()
@@ -331,6 +339,7 @@ void TestInstalled::catalogResolvesTheModulesWhoseFilesExist()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(reg.Write(Path("registry/catalog.reg"), RegEncoding::Utf8));
+    QVERIFY(UseMachineRegistry(Path("registry/catalog.reg")));
     QVERIFY(expectedApps.size() > 10);
 
     Catalog catalog;
@@ -344,8 +353,9 @@ void TestInstalled::catalogResolvesTheModulesWhoseFilesExist()
     for (size_t index = 0; index < additional.size(); ++index)
         QCOMPARE(additional[index].version, additionalVersions.at(int(index)));
 
-    QVERIFY(QFile::remove(Path("registry/catalog.reg")));
+    ClearMachineRegistry();
     QVERIFY(catalog.InstalledApps().empty());
+    QVERIFY(UseMachineRegistry(Path("registry/lookup.reg")));
 }
 
 PARVEL_TEST_MAIN(TestInstalled)

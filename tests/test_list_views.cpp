@@ -90,31 +90,35 @@ struct StarredList
     StarDelegate delegate;
 };
 
-// A program that appends its argument count and arguments to a marker file, one line per start.
-// The folder name holds a blank so that the path must reach the system as one program name.
+// A program that appends "started" and its argument count to a marker file beside it
+// (<program>.log), one line per start: on Windows the stand-in module, elsewhere a script. The
+// folder name holds a blank so that the path must reach the system as one program name.
 struct MarkerProgram
 {
     MarkerProgram()
     {
         QDir(dir.path()).mkpath("mod dir");
+#ifdef Q_OS_WIN
+        path = dir.filePath("mod dir/run module.exe");
+        QFile::copy(QStringLiteral(PARVEL_STAND_IN), path);
+#else
         path = dir.filePath("mod dir/run module.sh");
-        marker = dir.filePath("mod dir/started.txt");
         QFile script(path);
         script.open(QIODevice::WriteOnly);
-        script.write(QString("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$*\" >> '%1'\n").arg(marker).toUtf8());
+        script.write(QString("#!/bin/sh\nprintf 'started %s\\n' \"$#\" >> '%1.log'\n").arg(path).toUtf8());
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
     }
 
     QByteArray Starts() const
     {
-        QFile file(marker);
+        QFile file(path + ".log");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;
     QString path;
-    QString marker;
 };
 
 } // namespace
@@ -240,11 +244,11 @@ void TestListViews::doubleClickStartsOnceWithoutArguments()
     QCOMPARE(list.widget.currentIndex().row(), 1);
     QTest::mouseDClick(list.widget.viewport(), Qt::LeftButton, {}, text);
 
-    QTRY_COMPARE(program.Starts(), QByteArray("0|\n"));
+    QTRY_COMPARE(program.Starts(), QByteArray("started 0\n"));
     QVERIFY(!list.Favorite(1));
     // A second start, from the single click or from the double-click, would show up by now.
     QTest::qWait(300);
-    QCOMPARE(program.Starts(), QByteArray("0|\n"));
+    QCOMPARE(program.Starts(), QByteArray("started 0\n"));
 }
 
 void TestListViews::doubleClickOnStarStartsAndTogglesTwice()
@@ -259,11 +263,11 @@ void TestListViews::doubleClickOnStarStartsAndTogglesTwice()
     QVERIFY(list.Favorite(0));
     QTest::mouseDClick(list.widget.viewport(), Qt::LeftButton, {}, star);
     QVERIFY(!list.Favorite(0));
-    QTRY_COMPARE(program.Starts(), QByteArray("0|\n"));
+    QTRY_COMPARE(program.Starts(), QByteArray("started 0\n"));
 
     // Time for a second start, which must not come.
     QTest::qWait(300);
-    QCOMPARE(program.Starts(), QByteArray("0|\n"));
+    QCOMPARE(program.Starts(), QByteArray("started 0\n"));
 }
 
 void TestListViews::enterStartsSelectedModule_data()
@@ -273,8 +277,8 @@ void TestListViews::enterStartsSelectedModule_data()
     QTest::addColumn<bool>("selected");
     QTest::addColumn<QByteArray>("starts");
 
-    QTest::newRow("Return, installed list") << int(Qt::Key_Return) << true << true << QByteArray("0|\n");
-    QTest::newRow("keypad Enter, components list") << int(Qt::Key_Enter) << false << true << QByteArray("0|\n");
+    QTest::newRow("Return, installed list") << int(Qt::Key_Return) << true << true << QByteArray("started 0\n");
+    QTest::newRow("keypad Enter, components list") << int(Qt::Key_Enter) << false << true << QByteArray("started 0\n");
     QTest::newRow("Return, current row not selected") << int(Qt::Key_Return) << true << false << QByteArray();
 }
 

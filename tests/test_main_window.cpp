@@ -13,6 +13,7 @@
 #include "support/CatalogMachine.h"
 #include "support/FakeScreen.h"
 #include "support/HttpTestServer.h"
+#include "support/MachineSetup.h"
 #include "support/SingleClickStyle.h"
 #include "support/TestEnvironment.h"
 #include "support/UrlCatcher.h"
@@ -21,6 +22,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -60,6 +62,11 @@ QString AutostartEntry()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/autostart/ParvelBIM.desktop";
 }
+
+#ifdef Q_OS_WIN
+// Where Windows finds the programs it starts at the user's log-on.
+const QString RunKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+#endif
 
 InstalledAppsWidget* InstalledList(const TeamMainWindow& window)
 {
@@ -282,6 +289,9 @@ void TestMainWindow::init()
     QSettings().clear();
     QFile::remove(CachedCatalogFile());
     QFile::remove(AutostartEntry());
+#ifdef Q_OS_WIN
+    QSettings(RunKey, QSettings::NativeFormat).remove("ParvelBIM");
+#endif
     machine = std::make_unique<QTemporaryDir>();
     server = std::make_unique<HttpTestServer>();
     Install({linkedModule, linkedComponent, otherModule});
@@ -290,6 +300,7 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     server.reset();
+    ClearMachineRegistry();
     machine.reset();
 }
 
@@ -297,7 +308,7 @@ void TestMainWindow::Install(const QStringList& appIds)
 {
     const QString registry = InstallCatalogModules(builtIn, appIds, machine->path());
     QVERIFY(!registry.isEmpty());
-    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(registry));
+    QVERIFY(UseMachineRegistry(registry));
 }
 
 QByteArray TestMainWindow::CacheCatalogWithLocalLinks(QJsonObject catalog)
@@ -550,8 +561,12 @@ void TestMainWindow::catalogTextsShownAsTheyAre()
         const QLabel* label = window.findChild<QLabel*>(name);
         QVERIFY(label);
         QCOMPARE(label->text(), catalog.value(key).toString());
-        // The picture alone would make a label 600 pixels tall.
-        QVERIFY2(label->sizeHint().height() < 200, name);
+        // The picture alone would make a label 600 pixels tall; the text, wrapped, takes a few lines
+        // (four in the big header font on Windows, whose temporary folder has a long path).
+        QVERIFY2(
+            label->sizeHint().height() < image.height(),
+            qPrintable(
+                QString("%1: %2 pixels tall, %3 wide").arg(name).arg(label->sizeHint().height()).arg(label->width())));
     }
     const QLabel* copyright = window.findChild<QLabel*>("copyright");
     QVERIFY(copyright->sizeHint().height() >= 2 * copyright->fontMetrics().height());
@@ -923,6 +938,24 @@ void TestMainWindow::autostartEntry()
     QVERIFY(!autostart->isChecked());
 
     autostart->trigger();
+#ifdef Q_OS_WIN
+    QCOMPARE(QSettings(RunKey, QSettings::NativeFormat).value("ParvelBIM").toString(),
+             '"' + QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) + '"');
+    emit TrayMenu(window)->aboutToShow();
+    QVERIFY(autostart->isChecked());
+
+    autostart->trigger();
+    QVERIFY(!QSettings(RunKey, QSettings::NativeFormat).contains("ParvelBIM"));
+    QVERIFY(!IsAutostartEnabled());
+
+    // Changes from outside show at the next opening of the menu.
+    QSettings(RunKey, QSettings::NativeFormat).setValue("ParvelBIM", "\"C:\\elsewhere\\ParvelBIM.exe\"");
+    emit TrayMenu(window)->aboutToShow();
+    QVERIFY(autostart->isChecked());
+    QSettings(RunKey, QSettings::NativeFormat).remove("ParvelBIM");
+    emit TrayMenu(window)->aboutToShow();
+    QVERIFY(!autostart->isChecked());
+#else
     QVERIFY(QFile::exists(AutostartEntry()));
     const QString entry = QString::fromUtf8(ReadAll(AutostartEntry()));
     QVERIFY(entry.startsWith("[Desktop Entry]\n"));
@@ -949,6 +982,7 @@ void TestMainWindow::autostartEntry()
     other.close();
     emit TrayMenu(window)->aboutToShow();
     QVERIFY(!autostart->isChecked());
+#endif
 }
 
 void TestMainWindow::trayMenu()
@@ -1083,16 +1117,23 @@ void TestMainWindow::minimumFitsScreen()
     SetScreenArea(screen, available);
     QSettings().setValue("checkUpdates", false);
     TeamMainWindow window;
-    QCOMPARE(window.windowHandle()->frameMargins(), QMargins(2, 2, 2, 2));
+    // The rows hold the minimum within the offscreen platform's frame of 2 pixels on every side;
+    // where the screen bounds it, a thicker frame (Windows' title bar) takes its excess off.
+    const QMargins frame = window.windowHandle()->frameMargins();
+    const auto fitted = [](int value, int usual, int excess) { return value == usual ? usual : value - excess; };
+    minimum = QSize(fitted(minimum.width(), 1100, frame.left() + frame.right() - 4),
+                    fitted(minimum.height(), 800, frame.top() + frame.bottom() - 4));
     QCOMPARE(window.minimumSize(), minimum);
 
     window.resize(minimum);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.size(), minimum);
     QVERIFY2(window.centralWidget()->minimumSizeHint().boundedTo(minimum) == window.centralWidget()->minimumSizeHint(),
-             qPrintable(QString("the content needs %1x%2")
+             qPrintable(QString("the content needs %1x%2 within %3x%4")
                             .arg(window.centralWidget()->minimumSizeHint().width())
-                            .arg(window.centralWidget()->minimumSizeHint().height())));
+                            .arg(window.centralWidget()->minimumSizeHint().height())
+                            .arg(window.centralWidget()->width())
+                            .arg(window.centralWidget()->height())));
     QList<QWidget*> controls{window.findChild<QLabel*>("copyright"), window.findChild<QCheckBox*>()};
     for (auto* bar : window.findChildren<QTabBar*>())
         controls << bar;
@@ -1138,15 +1179,23 @@ void TestMainWindow::storedGeometryFitsScreen()
     QFETCH(QRect, stored);
     QFETCH(QRect, expected);
     QFETCH(int, state);
+    // The window inside the stored frame, as the platform draws frames.
+    QMargins frame;
+    {
+        QWidget probe;
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        frame = probe.windowHandle()->frameMargins();
+    }
     QByteArray geometry;
     {
         QDataStream stream(&geometry, QIODevice::WriteOnly);
         stream.setVersion(QDataStream::Qt_4_0);
         // Qt 5's layout of a saved geometry: frame, normal geometry, screen, maximized, full
         // screen, screen width, client geometry.
-        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored << qint32(0)
+        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << stored << stored.marginsRemoved(frame) << qint32(0)
                << quint8(state == Qt::WindowMaximized) << quint8(state == Qt::WindowFullScreen) << qint32(1920)
-               << stored.adjusted(2, 2, -2, -2);
+               << stored.marginsRemoved(frame);
     }
     QSettings().setValue("geometry", geometry);
     QSettings().setValue("checkUpdates", false);

@@ -4,17 +4,23 @@
 #   install    silent install; the installed hub lists the modules of an imported .reg and stores
 #              its settings when the session ends
 #   upgrade    the newer package replaces the older one; a silent uninstall removes everything
+#   rebuild    a rebuild of the same version replaces the earlier build: one entry, its files
+#   folder     an upgrade keeps the folder the administrator chose with INSTALLDIR; one given
+#              again wins over it
+#   running    a running hub ends on the Restart Manager's messages, its settings stored, and
+#              the upgrade that follows replaces its files
 #   downgrade  the older package is refused where the newer one is installed
 #   https      the catalog comes over HTTPS from a server whose root the machine's store trusts,
 #              not from one it does not trust
 #   proxy      the catalog comes through the proxy of the user's Internet Settings, which sees the
 #              hub's own User-Agent; a proxy that keeps asking for an NTLM sign-in to a tunnel
 #              is given up, with the reason "proxy authentication failed"
-# Usage: wine_deploy.sh SCENARIO ParvelBIM-<version>-x64.msi STAND_IN_MODULE.exe CATALOG.json
-# The newer package is the one of the highest version beside the one given.
+# Usage: wine_deploy.sh SCENARIO ParvelBIM-<version>-x64.msi STAND_IN_MODULE.exe CATALOG.json CLOSE_APP_SENDER.exe
+# The newer package is the one of the highest version beside the one given; the earlier build of
+# the same version lies in earlier/ beside it (both made by scripts/test-windows.sh).
 set -euo pipefail
 
-scenario=$1 older=$2 stand_in=$3 catalog=$4
+scenario=$1 older=$2 stand_in=$3 catalog=$4 close_app_sender=$5
 newer=$(find "$(dirname "$older")" -maxdepth 1 -name 'ParvelBIM-*-x64.msi' | sort -V | tail -n 1)
 [ -f "$older" ] || { echo "No $older: scripts/build-windows.sh makes it." >&2; exit 1; }
 [ "$newer" != "$older" ] || { echo "No newer package beside $older: scripts/test-windows.sh builds one." >&2; exit 1; }
@@ -28,8 +34,11 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 msiexec() {
   wine msiexec "$@" >/dev/null 2>&1
 }
+# Installs the package given, with any further properties given (NAME=value).
 install() {
-  msiexec /i "$(winepath -w "$1")" /qn
+  local msi=$1
+  shift
+  msiexec /i "$(winepath -w "$msi")" /qn "$@"
 }
 # The registry keys of the hub's entries in Programs and Features, one a line.
 entries() {
@@ -44,21 +53,22 @@ version_of() {
 }
 # The program a package holds, to compare with the installed one.
 packed_program() {
-  local into="$work/extracted-$(version_of "$1")"
+  local into="$work/extracted-$(echo "$1" | md5sum | cut -c1-8)"
   [ -d "$into" ] || msiextract -C "$into" "$1" >/dev/null
   find "$into" -name ParvelBIM.exe
 }
 shortcuts() {
   find "$WINEPREFIX/drive_c" -iname 'ParvelBIM.lnk'
 }
-# Exactly one entry, for the package given, and its program in place.
+# Exactly one entry, for the package given, and its program in place (in the folder given, by
+# default the standard one).
 check_installed() {
-  local msi=$1 version key
+  local msi=$1 into=${2:-$folder} version key
   version=$(version_of "$msi")
   [ "$(entries | wc -l)" -eq 1 ] || fail "entries in Programs and Features: $(entries | tr '\n' ' ')"
   key=$(entries)
   [ "$(entry_value "$key" DisplayVersion)" = "$version" ] || fail "the entry is not of version $version"
-  cmp -s "$hub" "$(packed_program "$msi")" || fail "the installed program is not the one of $version"
+  cmp -s "$into/ParvelBIM.exe" "$(packed_program "$msi")" || fail "the installed program is not the one of $msi"
 }
 
 # Internet Settings' binary value as Internet Options writes it: version, a counter that tells a
@@ -148,7 +158,60 @@ upgrade)
   [ -z "$(entries)" ] || fail "the entry is left"
   [ ! -e "$folder" ] || fail "files are left: $(find "$folder" | head -n 3 | tr '\n' ' ')"
   [ -z "$(shortcuts)" ] || fail "the shortcut is left"
-  pass "the silent uninstall removed files, shortcut and entry"
+  ! wine reg query 'HKLM\Software\Parvel-Dalvex\ParvelBIM' /v InstallDir >/dev/null 2>&1 || fail "the folder is still remembered"
+  pass "the silent uninstall removed files, shortcut, entry and the remembered folder"
+  ;;
+rebuild)
+  earlier="$(dirname "$older")/earlier/$(basename "$older")"
+  [ -f "$earlier" ] || fail "no earlier build $earlier: scripts/test-windows.sh keeps one"
+  cmp -s "$(packed_program "$earlier")" "$(packed_program "$older")" &&
+    fail "the two builds hold the same program: the test could not tell them apart"
+  install "$earlier" || fail "installing the earlier build exited with $?"
+  check_installed "$earlier"
+  install "$older" || fail "installing the rebuild exited with $?"
+  check_installed "$older"
+  pass "the rebuild of $(version_of "$older") replaced the earlier build: one entry, its program"
+  ;;
+folder)
+  # A folder of the administrator's choice, with a blank and a non-ASCII name.
+  chosen_windows='C:\Программы\Parvel BIM\'
+  chosen="$WINEPREFIX/drive_c/Программы/Parvel BIM"
+  earlier="$(dirname "$older")/earlier/$(basename "$older")"
+  [ -f "$earlier" ] || fail "no earlier build $earlier: scripts/test-windows.sh keeps one"
+  install "$earlier" 'INSTALLDIR=C:\Parvel\' || fail "installing into C:\Parvel exited with $?"
+  check_installed "$earlier" "$WINEPREFIX/drive_c/Parvel"
+  [ ! -e "$folder" ] || fail "files in the standard folder as well"
+  # The rebuild of the same version, into another folder: the one given wins over the remembered one.
+  LC_ALL=C.UTF-8 install "$older" "INSTALLDIR=$chosen_windows" || fail "installing into the chosen folder exited with $?"
+  check_installed "$older" "$chosen"
+  [ ! -e "$WINEPREFIX/drive_c/Parvel/ParvelBIM.exe" ] || fail "the program is left in the folder given before"
+  install "$newer" || fail "the upgrade exited with $?"
+  check_installed "$newer" "$chosen"
+  [ ! -e "$folder" ] || fail "the upgrade went to the standard folder"
+  # reg query prints in the console's code page; an export keeps the name whole.
+  wine reg export "$(entries)" "$(winepath -w "$work/entry.reg")" /y >/dev/null 2>&1
+  location=$(iconv -f UTF-16LE -t UTF-8 "$work/entry.reg" | tr -d '\r' | sed -n 's/^"InstallLocation"="\(.*\)"$/\1/p')
+  [ "$location" = "${chosen_windows//\\/\\\\}" ] || fail "install location '$location'"
+  pass "a folder given with INSTALLDIR wins over the remembered one, and the upgrade kept it"
+  ;;
+running)
+  install "$older" || fail "the silent install exited with $?"
+  wine reg add "$settings" /v checkUpdates /t REG_SZ /d false /f >/dev/null 2>&1
+  start_hub "$hub"
+  lock="$profile/Temp/ParvelBIM.lock"
+  [ -f "$lock" ] || fail "no lock at $lock while the hub runs"
+  ! grep -q '^ *geometry ' <<<"$(stored_settings)" || fail "geometry stored before the hub was asked to close"
+  # What the Restart Manager sends before an installer replaces files in use.
+  answer=$(wine "$close_app_sender" ParvelBIM.exe 2>/dev/null | tr -d '\r') || fail "the hub refused to close: $answer"
+  within 30 hub_ended || fail "the hub outlived the Restart Manager's messages ($answer)"
+  wait "$hub_pid" || true
+  hub_pid=
+  grep -q '^ *geometry *REG_BINARY *[0-9A-F]' <<<"$(stored_settings)" || fail "no geometry stored when the hub closed"
+  [ ! -e "$lock" ] || fail "the lock is left"
+  pass "the hub ended on the Restart Manager's messages ($answer): settings stored, lock released"
+  install "$newer" || fail "the upgrade after the hub closed exited with $?"
+  check_installed "$newer"
+  pass "the upgrade that followed replaced the hub's files"
   ;;
 downgrade)
   install "$newer" || fail "installing $(version_of "$newer") exited with $?"

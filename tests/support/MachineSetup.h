@@ -10,5 +10,8 @@
 // Sets the machine policy `name` (an int is written as a DWORD).
 void SetMachinePolicy(const QString& name, const QVariant& value);
 void ClearMachinePolicies();
-// Makes the machine registry hold the values of the export file; false when it cannot.
+// Makes the machine registry hold the values of the export file in place of those an earlier call
+// brought; false when it cannot.
 bool UseMachineRegistry(const QString& regFile);
+// Takes away what the last call of UseMachineRegistry brought.
+void ClearMachineRegistry();

@@ -29,3 +29,8 @@ bool UseMachineRegistry(const QString& regFile)
 {
     return qputenv("PARVELBIM_REGISTRY", QFile::encodeName(regFile));
 }
+
+void ClearMachineRegistry()
+{
+    qunsetenv("PARVELBIM_REGISTRY");
+}
