@@ -902,8 +902,8 @@ void TestMainWindow::favoritesOfUnlistedModulesKept()
     QStringList stored({linkedModule, notInstalled, otherModule, "not-in-the-catalog"});
     stored.sort();
     QSettings().setValue("favoriteIds", stored);
-    const QByteArray registry = qgetenv("PARVELBIM_REGISTRY");
-    qputenv("PARVELBIM_REGISTRY", QFile::encodeName(machine->filePath("missing.reg")));
+    // One run in which the machine shows none of them, as with an unreadable registry.
+    Install({});
     {
         TeamMainWindow window;
         QVERIFY(InstalledList(window)->Apps().empty());
@@ -913,7 +913,7 @@ void TestMainWindow::favoritesOfUnlistedModulesKept()
     }
     QCOMPARE(QSettings().value("favoriteIds").toStringList(), stored);
 
-    qputenv("PARVELBIM_REGISTRY", registry);
+    Install({linkedModule, linkedComponent, otherModule});
     {
         TeamMainWindow window;
         InstalledAppsWidget* installed = InstalledList(window);
@@ -1219,8 +1219,12 @@ void TestMainWindow::storedGeometryFitsScreen()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(int(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)), state);
         const QRect frame = window.frameGeometry();
+        // A maximized or full-screen window covers what the platform gives it, its frame hanging off
+        // the screen on Windows; only its normal geometry, taken when it is restored, is the hub's.
         if (expected.isEmpty())
-            QVERIFY2(available.contains(frame) && available.contains(window.normalGeometry()), fitted(window));
+            QVERIFY2((state != Qt::WindowNoState || available.contains(frame))
+                         && available.contains(window.normalGeometry()),
+                     fitted(window));
         else
             QCOMPARE(frame, expected);
         // A maximized window takes the size the platform gives it.
