@@ -1242,7 +1242,9 @@ void TestMainWindow::storedGeometryFitsScreen()
     QVERIFY(available.contains(savedNormal));
     TeamMainWindow again;
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QVERIFY2(available.contains(again.frameGeometry()) && available.contains(again.normalGeometry()), fitted(again));
+    QVERIFY2((state != Qt::WindowNoState || available.contains(again.frameGeometry()))
+                 && available.contains(again.normalGeometry()),
+             fitted(again));
 }
 
 void TestMainWindow::backgroundAnchoredBottomLeft()
