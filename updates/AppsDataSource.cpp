@@ -219,10 +219,10 @@ void WebDataSource::RequestData()
         auto* check = new ProxyTunnelCheck(
             *proxy, ProxyName(*proxy), (url.host(QUrl::FullyEncoded) + ':' + QString::number(url.port(443))).toUtf8(),
             UserAgent(), limit, this);
-        connect(check, &ProxyTunnelCheck::Finished, this, [this, check](const QString& refusal) {
+        connect(check, &ProxyTunnelCheck::Finished, this, [this, check, proxy](const QString& refusal) {
             check->deleteLater();
             if (refusal.isEmpty()) {
-                StartTransfer();
+                StartTransfer(proxy);
                 return;
             }
             qCWarning(NetworkReasons, "Download of %s failed: %s", qUtf8Printable(ReasonLink(url)),
@@ -231,10 +231,10 @@ void WebDataSource::RequestData()
         });
         return;
     }
-    StartTransfer();
+    StartTransfer(proxy);
 }
 
-void WebDataSource::StartTransfer()
+void WebDataSource::StartTransfer(const std::optional<QNetworkProxy>& proxy)
 {
     QNetworkRequest request(url);
     // Set here, it also keeps Qt from inflating what comes.
@@ -268,8 +268,6 @@ void WebDataSource::StartTransfer()
     // Should Qt's own sign-in to a tunnel's proxy fail all the same, it would sign in again at once,
     // thousands of times a second, with no signal that would let the round trips be counted: a
     // tunnel that is not through in a fraction of the limit is given up.
-    const std::optional<QNetworkProxy> proxy =
-        url.scheme() == QLatin1String("https") ? ProxyOf(url) : std::optional<QNetworkProxy>();
     if (proxy && transferTimeout > std::chrono::milliseconds::zero()) {
         auto* tunnel = new QTimer(reply);
         tunnel->setSingleShot(true);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -70,8 +72,9 @@ public:
 
 private:
     QNetworkAccessManager* Manager();
-    // Sends the GET; RequestData() may first see whether a proxy opens the tunnel for it.
-    void StartTransfer();
+    // Sends the GET through `proxy`, the one an https link goes through (RequestData() finds it
+    // once and may first see whether it opens the tunnel).
+    void StartTransfer(const std::optional<QNetworkProxy>& proxy);
 
     QNetworkAccessManager* manager = nullptr;
     int transfers = 0; // started on `manager` and not finished yet
